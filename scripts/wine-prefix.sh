@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Creates (once) a Wine prefix in which the program looks as on Windows:
+#   wine-prefix.sh PREFIX [design|plain] [--dpi N] [--undecorated]
+# design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
+# plain: Wine's substitute face is used instead (it measures 12).
+# Chinese glyphs come from WenQuanYi Micro Hei through a font link.
+# --undecorated lets Wine draw the frame itself (for a display without a
+# window manager, such as Xvfb).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/wine-env.sh"
+
+prefix="$1"; shift
+kind="${1:-design}"; [ $# -gt 0 ] && shift
+dpi=96
+decorated=Y
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dpi) dpi="$2"; shift 2 ;;
+    --undecorated) decorated=N; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+stamp="$prefix/.zembrik-$kind-$dpi-$decorated-$ZEMBRIK_ARCH"
+if [ -f "$stamp" ]; then exit 0; fi
+
+export WINEPREFIX="$prefix"
+mkdir -p "$prefix"
+"$WINE" wineboot -i >/dev/null 2>&1 || true
+"$WINESERVER" -w || true
+
+fonts="$prefix/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+if [ "$kind" = design ]; then
+  for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
+    ln -sf "/usr/share/wine/fonts/$f" "$fonts/$f"
+  done
+else
+  rm -f "$fonts/tahoma.ttf" "$fonts/tahomabd.ttf"
+  ln -sf /usr/share/wine/fonts/marlett.ttf "$fonts/marlett.ttf"
+fi
+cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+[ -f "$cjk" ] && ln -sf "$cjk" "$fonts/wqy-microhei.ttc"
+
+reg="$(mktemp --suffix=.reg)"
+trap 'rm -f "$reg"' EXIT
+cat >"$reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"LogPixels"=dword:$(printf '%08x' "$dpi")
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts]
+"LogPixels"=dword:$(printf '%08x' "$dpi")
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Decorated"="$decorated"
+
+[HKEY_CURRENT_USER\\Control Panel\\Sound]
+"Beep"="Yes"
+REG
+"$WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+"$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+  /v Tahoma /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+"$WINESERVER" -w || true
+rm -f "$prefix"/.zembrik-*
+touch "$stamp"

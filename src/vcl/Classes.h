@@ -1,0 +1,74 @@
+// Components: ownership, names and the reading of stored settings.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Description.h"
+#include "SysUtils.h"
+
+class TComponent;
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+namespace vcl {
+
+// Whatever the platform keeps for a component (a window, a timer, fonts).
+struct NativeHandle {
+    virtual ~NativeHandle() = default;
+};
+
+// What a component needs from the window being built while it reads its
+// settings: the handler bound to a method name.
+class DescriptionContext {
+public:
+    virtual ~DescriptionContext() = default;
+    virtual TNotifyEvent MethodByName(const std::wstring& name) = 0;
+};
+
+// Value accessors that raise a plain Exception with a clear message on a
+// value of the wrong kind; the caller adds component and property.
+int IntegerValue(const DescValue& v);
+bool BooleanValue(const DescValue& v);
+const std::wstring& StringValue(const DescValue& v);
+const std::wstring& IdentValue(const DescValue& v);
+
+} // namespace vcl
+
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    std::wstring Name;
+    TComponent* Owner() const { return owner_; }
+    const std::vector<TComponent*>& Components() const { return components_; }
+
+    // Applies one stored setting; raises an Exception (without component or
+    // property in its message) when the property is unknown or the value wrong.
+    virtual void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                              vcl::DescriptionContext& context);
+    // Called on every component once the whole description has been read.
+    virtual void Loaded() { loading_ = false; }
+    bool Loading() const { return loading_; }
+
+    // The platform's resources for this component, freed with it.
+    std::unique_ptr<vcl::NativeHandle> Native;
+
+protected:
+    // Frees the owned components, the last created first.
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+    bool loading_ = true;
+};
+
+namespace vcl {
+// Creates a component of one of the layer's classes by name, or returns null.
+TComponent* CreateComponentByClassName(const std::wstring& className, TComponent* owner);
+} // namespace vcl

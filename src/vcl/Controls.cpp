@@ -1,0 +1,385 @@
+#include "Controls.h"
+
+#include <algorithm>
+
+#include "Forms.h"
+#include "Platform.h"
+
+namespace {
+
+TAlign AlignFromName(const std::wstring& name) {
+    static const std::pair<const wchar_t*, TAlign> names[] = {
+        {L"alNone", TAlign::alNone},   {L"alTop", TAlign::alTop},     {L"alBottom", TAlign::alBottom},
+        {L"alLeft", TAlign::alLeft},   {L"alRight", TAlign::alRight}, {L"alClient", TAlign::alClient},
+    };
+    for (const auto& [n, a] : names) {
+        if (name == n) return a;
+    }
+    throw Exception(L"Invalid property value: " + name + L" is no alignment");
+}
+
+TAlignment AlignmentFromName(const std::wstring& name) {
+    if (name == L"taLeftJustify") return TAlignment::taLeftJustify;
+    if (name == L"taRightJustify") return TAlignment::taRightJustify;
+    if (name == L"taCenter") return TAlignment::taCenter;
+    throw Exception(L"Invalid property value: " + name + L" is no text alignment");
+}
+
+TColor ColorValue(const vcl::DescValue& v) {
+    if (v.kind == vcl::DescValue::Kind::Integer && v.integer >= 0 && v.integer <= 0xFFFFFFFFll) {
+        return static_cast<TColor>(v.integer);
+    }
+    TColor color = 0;
+    if (v.kind == vcl::DescValue::Kind::Ident && vcl::ColorFromName(v.text, color)) return color;
+    throw Exception(L"Invalid property value: a colour is expected");
+}
+
+int NonNegative(const vcl::DescValue& v) {
+    const int n = vcl::IntegerValue(v);
+    if (n < 0 || n > 100000) throw Exception(L"Invalid property value: out of range");
+    return n;
+}
+
+} // namespace
+
+// ---- TControl ----
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent_) {
+        auto& list = parent_->controls_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->controls_.push_back(this);
+}
+
+void TControl::SetBounds(const TRect& bounds) {
+    if (bounds == bounds_) return;
+    if (Visible && !IsWindowed()) Invalidate();
+    bounds_ = bounds;
+    if (Visible && !IsWindowed()) Invalidate();
+    BoundsChanged();
+}
+
+void TControl::SetCaption(const std::wstring& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    Invalidate();
+}
+
+TColor TControl::Color() const {
+    if (parentColor_ && parent_) return parent_->Color();
+    return color_;
+}
+
+const TFont& TControl::Font() const {
+    if (parentFont_ && parent_) return parent_->Font();
+    return font_;
+}
+
+void TControl::Invalidate() {
+    vcl::platform::InvalidateRect(*this, bounds_);
+}
+
+void TControl::ChangeScale(int m, int d, int ppi) {
+    bounds_ = vcl::ScaleRect(bounds_, m, d);
+    if (!parentFont_) font_.Height = vcl::ScaleFontHeight(font_.Height, m, d, ppi);
+}
+
+void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                            vcl::DescriptionContext& context) {
+    using vcl::IntegerValue;
+    if (name == L"Left") {
+        bounds_ = vcl::Bounds(IntegerValue(v), bounds_.Top, bounds_.Width(), bounds_.Height());
+    } else if (name == L"Top") {
+        bounds_ = vcl::Bounds(bounds_.Left, IntegerValue(v), bounds_.Width(), bounds_.Height());
+    } else if (name == L"Width") {
+        bounds_.Right = bounds_.Left + NonNegative(v);
+    } else if (name == L"Height") {
+        bounds_.Bottom = bounds_.Top + NonNegative(v);
+    } else if (name == L"Align") {
+        Align = AlignFromName(vcl::IdentValue(v));
+    } else if (name == L"Caption") {
+        caption_ = vcl::StringValue(v);
+    } else if (name == L"Color") {
+        color_ = ColorValue(v);
+        parentColor_ = false;
+    } else if (name == L"ParentColor") {
+        parentColor_ = vcl::BooleanValue(v);
+    } else if (name == L"ParentFont") {
+        parentFont_ = vcl::BooleanValue(v);
+    } else if (name == L"Visible") {
+        Visible = vcl::BooleanValue(v);
+    } else if (name == L"Enabled") {
+        Enabled = vcl::BooleanValue(v);
+    } else if (name.rfind(L"Font.", 0) == 0) {
+        if (parentFont_) {
+            // The first own font setting starts from the inherited font.
+            if (parent_) font_ = parent_->Font();
+            parentFont_ = false;
+        }
+        const std::wstring field = name.substr(5);
+        if (field == L"Name") {
+            font_.Name = vcl::StringValue(v);
+        } else if (field == L"Height") {
+            const int h = IntegerValue(v);
+            if (h < -2000 || h > 2000) throw Exception(L"Invalid property value: font height out of range");
+            font_.Height = h;
+        } else if (field == L"Color") {
+            font_.Color = ColorValue(v);
+        } else if (field == L"Charset") {
+            font_.Charset = v.kind == vcl::DescValue::Kind::Ident && v.text == L"DEFAULT_CHARSET"
+                                ? 1
+                                : IntegerValue(v);
+        } else if (field == L"Style") {
+            if (v.kind != vcl::DescValue::Kind::Set) throw Exception(L"Invalid property value: a set is expected");
+            font_.Bold = font_.Italic = font_.Underline = font_.StrikeOut = false;
+            for (const auto& item : v.items) {
+                if (item == L"fsBold") font_.Bold = true;
+                else if (item == L"fsItalic") font_.Italic = true;
+                else if (item == L"fsUnderline") font_.Underline = true;
+                else if (item == L"fsStrikeOut") font_.StrikeOut = true;
+                else throw Exception(L"Invalid property value: " + item + L" is no font style");
+            }
+        } else {
+            TComponent::ReadProperty(name, v, context);
+        }
+    } else {
+        TComponent::ReadProperty(name, v, context);
+    }
+}
+
+// ---- TWinControl ----
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+    vcl::platform::DetachWindow(*this);
+}
+
+TRect TWinControl::ClientRect() const {
+    return {0, 0, Width(), Height()};
+}
+
+void TWinControl::AlignControls() {
+    std::vector<vcl::DockItem> items;
+    std::vector<TControl*> docked;
+    for (TControl* c : controls_) {
+        if (!c->Visible || c->Align == TAlign::alNone) continue;
+        items.push_back({c->Align, c->BoundsRect()});
+        docked.push_back(c);
+    }
+    vcl::DockChildren(ClientRect(), items);
+    for (std::size_t i = 0; i < docked.size(); ++i) docked[i]->SetBounds(items[i].bounds);
+}
+
+void TWinControl::BoundsChanged() {
+    vcl::platform::BoundsChanged(*this);
+    if (!Loading()) AlignControls();
+}
+
+void TWinControl::ChangeScale(int m, int d, int ppi) {
+    TControl::ChangeScale(m, d, ppi);
+    for (TControl* c : controls_) c->ChangeScale(m, d, ppi);
+}
+
+void TWinControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                               vcl::DescriptionContext& context) {
+    if (name == L"TabOrder") {
+        TabOrder = NonNegative(v);
+    } else if (name == L"TabStop") {
+        TabStop = vcl::BooleanValue(v);
+    } else {
+        TControl::ReadProperty(name, v, context);
+    }
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {
+    parentColor_ = true;
+}
+
+void TLabel::SetCaption(const std::wstring& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::AdjustBounds() {
+    if (Loading() || !AutoSize) return;
+    const auto size = vcl::platform::MeasureText(Font(), caption_);
+    TRect r = BoundsRect();
+    if (Alignment == TAlignment::taRightJustify) {
+        r.Left = r.Right - size.cx;
+    } else {
+        r.Right = r.Left + size.cx;
+    }
+    r.Bottom = r.Top + size.cy;
+    if (Align == TAlign::alNone) {
+        SetBounds(r);
+        return;
+    }
+    // Docking decides what the alignment fixes: keep the docked edges.
+    TRect docked = BoundsRect();
+    if (Align == TAlign::alLeft || Align == TAlign::alRight) {
+        docked.Left = r.Left;
+        docked.Right = r.Right;
+    } else if (Align == TAlign::alTop || Align == TAlign::alBottom) {
+        docked.Top = r.Top;
+        docked.Bottom = r.Bottom;
+    }
+    SetBounds(docked);
+    if (Parent()) Parent()->AlignControls();
+}
+
+void TLabel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                          vcl::DescriptionContext& context) {
+    if (name == L"Alignment") {
+        Alignment = AlignmentFromName(vcl::IdentValue(v));
+    } else if (name == L"Layout") {
+        const auto& n = vcl::IdentValue(v);
+        if (n == L"tlTop") Layout = TTextLayout::tlTop;
+        else if (n == L"tlCenter") Layout = TTextLayout::tlCenter;
+        else if (n == L"tlBottom") Layout = TTextLayout::tlBottom;
+        else throw Exception(L"Invalid property value: " + n + L" is no text layout");
+    } else if (name == L"AutoSize") {
+        AutoSize = vcl::BooleanValue(v);
+    } else if (name == L"Transparent") {
+        Transparent = vcl::BooleanValue(v);
+    } else {
+        TControl::ReadProperty(name, v, context);
+    }
+}
+
+// ---- TButton ----
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+    TabStop = true;
+}
+
+void TButton::Click() {
+    if (OnClick) OnClick(this);
+}
+
+void TButton::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                           vcl::DescriptionContext& context) {
+    if (name == L"OnClick") {
+        OnClick = context.MethodByName(vcl::IdentValue(v));
+    } else {
+        TWinControl::ReadProperty(name, v, context);
+    }
+}
+
+// ---- TPanel ----
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
+
+void TPanel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                          vcl::DescriptionContext& context) {
+    if (name == L"Alignment") {
+        Alignment = AlignmentFromName(vcl::IdentValue(v));
+    } else if (name == L"BevelOuter") {
+        const auto& n = vcl::IdentValue(v);
+        if (n == L"bvNone") BevelOuter = TBevelCut::bvNone;
+        else if (n == L"bvLowered") BevelOuter = TBevelCut::bvLowered;
+        else if (n == L"bvRaised") BevelOuter = TBevelCut::bvRaised;
+        else if (n == L"bvSpace") BevelOuter = TBevelCut::bvSpace;
+        else throw Exception(L"Invalid property value: " + n + L" is no bevel");
+    } else if (name == L"ParentBackground") {
+        ParentBackground = vcl::BooleanValue(v);
+    } else {
+        TWinControl::ReadProperty(name, v, context);
+    }
+}
+
+// ---- TImage ----
+
+TImage::TImage(TComponent* owner) : TControl(owner) {
+    Picture.OnChange = [this] { PictureChanged(); };
+}
+
+void TImage::PictureChanged() {
+    if (AutoSize && Picture.Width() > 0 && Picture.Height() > 0) {
+        SetBounds(vcl::Bounds(Left(), Top(), Picture.Width(), Picture.Height()));
+    }
+    Invalidate();
+}
+
+void TImage::ChangeScale(int m, int d, int ppi) {
+    const int w = Width();
+    const int h = Height();
+    TControl::ChangeScale(m, d, ppi);
+    SetBounds(vcl::Bounds(Left(), Top(), w, h));
+}
+
+void TImage::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                          vcl::DescriptionContext& context) {
+    if (name == L"AutoSize") {
+        AutoSize = vcl::BooleanValue(v);
+    } else if (name == L"Picture.Data") {
+        if (v.kind != vcl::DescValue::Kind::Binary) throw Exception(L"Invalid property value: binary data is expected");
+        Picture.LoadFromData(v.bytes);
+    } else {
+        TControl::ReadProperty(name, v, context);
+    }
+}
+
+// ---- TTimer ----
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
+
+TTimer::~TTimer() {
+    enabled_ = false;
+    vcl::platform::StopTimer(*this);
+}
+
+void TTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    UpdateTimer();
+}
+
+void TTimer::SetInterval(unsigned interval) {
+    if (interval == interval_) return;
+    interval_ = interval;
+    UpdateTimer();
+}
+
+void TTimer::UpdateTimer() {
+    vcl::platform::StopTimer(*this);
+    if (Loading() || !enabled_ || interval_ == 0 || !OnTimer) return;
+    if (!vcl::platform::StartTimer(*this)) throw EOutOfResources(L"Not enough timers available");
+}
+
+void TTimer::Tick() {
+    if (!enabled_ || !OnTimer) return;
+    try {
+        OnTimer(this);
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+}
+
+void TTimer::Loaded() {
+    TComponent::Loaded();
+    UpdateTimer();
+}
+
+void TTimer::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                          vcl::DescriptionContext& context) {
+    if (name == L"Enabled") {
+        enabled_ = vcl::BooleanValue(v);
+    } else if (name == L"Interval") {
+        const int n = vcl::IntegerValue(v);
+        if (n < 0) throw Exception(L"Invalid property value: a negative interval");
+        interval_ = static_cast<unsigned>(n);
+    } else if (name == L"OnTimer") {
+        OnTimer = context.MethodByName(vcl::IdentValue(v));
+    } else {
+        TComponent::ReadProperty(name, v, context);
+    }
+}

@@ -1,0 +1,180 @@
+// Controls of the window: the base classes and the label, button, panel,
+// image and timer. Their state and behaviour live here; drawing them and their
+// system windows belong to the platform part.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Graphics.h"
+#include "Layout.h"
+
+using vcl::TAlign;
+using vcl::TRect;
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TWinControl;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* owner);
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+
+    // Rectangle in the parent's client coordinates.
+    const TRect& BoundsRect() const { return bounds_; }
+    int Left() const { return bounds_.Left; }
+    int Top() const { return bounds_.Top; }
+    int Width() const { return bounds_.Width(); }
+    int Height() const { return bounds_.Height(); }
+    void SetBounds(const TRect& bounds);
+
+    TAlign Align = TAlign::alNone;
+    bool Visible = true;
+    bool Enabled = true;
+
+    const std::wstring& Caption() const { return caption_; }
+    virtual void SetCaption(const std::wstring& caption);
+
+    // The colour and font that apply: the control's own, or its parent's.
+    TColor Color() const;
+    const TFont& Font() const;
+    TFont& OwnFont() { return font_; }
+    bool ParentFont() const { return parentFont_; }
+    bool ParentColor() const { return parentColor_; }
+
+    virtual bool IsWindowed() const { return false; }
+    // Asks for the control's rectangle to be painted again.
+    void Invalidate();
+
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+    // Multiplies edges and own font by m / d (ppi: the screen's resolution).
+    virtual void ChangeScale(int m, int d, int ppi);
+
+protected:
+    virtual void BoundsChanged() {}
+
+    std::wstring caption_;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = false;
+
+private:
+    TWinControl* parent_ = nullptr;
+    TRect bounds_;
+    TFont font_;
+    bool parentFont_ = true;
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    // Child controls in creation order.
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    int TabOrder = -1;
+    bool TabStop = false;
+
+    bool IsWindowed() const override { return true; }
+    // The client area in the control's own coordinates.
+    virtual TRect ClientRect() const;
+    // Docks the children (see vcl::DockChildren), then those of windowed children.
+    void AlignControls();
+
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+    void ChangeScale(int m, int d, int ppi) override;
+
+protected:
+    void BoundsChanged() override;
+
+private:
+    friend class TControl;
+    std::vector<TControl*> controls_;
+};
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    TTextLayout Layout = TTextLayout::tlTop;
+    bool AutoSize = true;
+    bool Transparent = false;
+
+    // A new text is measured again and repainted; the same text changes nothing.
+    void SetCaption(const std::wstring& caption) override;
+    // Sizes the label to its text when AutoSize is on.
+    void AdjustBounds();
+
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* owner);
+    TNotifyEvent OnClick;
+    // Runs the click handler, as a mouse click or Enter on the button does.
+    void Click();
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+};
+
+class TPanel : public TWinControl {
+public:
+    explicit TPanel(TComponent* owner);
+    TAlignment Alignment = TAlignment::taCenter;
+    TBevelCut BevelOuter = TBevelCut::bvRaised;
+    bool ParentBackground = true;
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+};
+
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* owner);
+    TPicture Picture;
+    bool AutoSize = false;
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+    // Keeps the size of its picture whatever the scale.
+    void ChangeScale(int m, int d, int ppi) override;
+
+private:
+    void PictureChanged();
+};
+
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+
+    bool Enabled() const { return enabled_; }
+    // Switching on starts a full period; switching off stops all ticks, also
+    // one already due. Setting the current value does nothing. Raises
+    // EOutOfResources when the system refuses a timer.
+    void SetEnabled(bool enabled);
+    unsigned Interval() const { return interval_; }
+    void SetInterval(unsigned interval);
+    TNotifyEvent OnTimer;
+
+    // Delivers one tick: calls OnTimer while the timer is on, passing any
+    // error that escapes it to the application's error handling.
+    void Tick();
+
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+    void Loaded() override;
+
+private:
+    void UpdateTimer();
+    bool enabled_ = true;
+    unsigned interval_ = 1000;
+};

@@ -1,0 +1,278 @@
+#include "Forms.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <set>
+
+#include "Platform.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+class FormContext : public vcl::DescriptionContext {
+public:
+    explicit FormContext(std::vector<vcl::PublishedMethod> methods) : methods_(std::move(methods)) {}
+    TNotifyEvent MethodByName(const std::wstring& name) override {
+        for (const auto& m : methods_) {
+            if (m.name == name) return m.handler;
+        }
+        throw Exception(L"Invalid property value: the window has no method " + name);
+    }
+
+private:
+    std::vector<vcl::PublishedMethod> methods_;
+};
+
+template <class F>
+void ForEachControl(TWinControl& parent, const F& f) {
+    for (TControl* c : parent.Controls()) {
+        f(*c);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachControl(*w, f);
+    }
+}
+
+void DockAll(TWinControl& control) {
+    control.AlignControls();
+    for (TControl* c : control.Controls()) {
+        if (auto* w = dynamic_cast<TWinControl*>(c)) DockAll(*w);
+    }
+}
+
+} // namespace
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+    color_ = clBtnFace;
+}
+
+TCustomForm::~TCustomForm() {
+    vcl::platform::DetachWindow(*this);
+    DestroyComponents();
+}
+
+void TCustomForm::SetClientSize(int width, int height) {
+    clientWidth_ = std::max(0, width);
+    clientHeight_ = std::max(0, height);
+    if (!Loading()) AlignControls();
+}
+
+void TCustomForm::Close() {
+    if (!CloseQuery()) return;
+    const TCloseAction action = TCloseAction::caHide; // no close handler changes it
+    if (action == TCloseAction::caNone) return;
+    if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+    } else {
+        Visible = false;
+    }
+}
+
+std::vector<TWinControl*> TCustomForm::TabStops() const {
+    std::vector<TWinControl*> stops;
+    const std::function<void(const TWinControl&)> walk = [&](const TWinControl& parent) {
+        std::vector<TWinControl*> children;
+        for (TControl* c : parent.Controls()) {
+            if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
+        }
+        std::stable_sort(children.begin(), children.end(),
+                         [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+        for (TWinControl* w : children) {
+            if (!w->Visible || !w->Enabled) continue;
+            if (w->TabStop) stops.push_back(w);
+            walk(*w);
+        }
+    };
+    walk(*this);
+    return stops;
+}
+
+TWinControl* TCustomForm::FindNextControl(TWinControl* current, bool forward) const {
+    const auto stops = TabStops();
+    const auto it = std::find(stops.begin(), stops.end(), current);
+    const std::size_t index = it == stops.end() ? vcl::npos : static_cast<std::size_t>(it - stops.begin());
+    const std::size_t next = vcl::CycleNext(index, stops.size(), forward);
+    return next == vcl::npos ? nullptr : stops[next];
+}
+
+void TCustomForm::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
+                               vcl::DescriptionContext& context) {
+    if (name == L"ClientWidth") {
+        clientWidth_ = vcl::IntegerValue(v);
+        if (clientWidth_ < 0 || clientWidth_ > 32767) throw Exception(L"Invalid property value: out of range");
+    } else if (name == L"ClientHeight") {
+        clientHeight_ = vcl::IntegerValue(v);
+        if (clientHeight_ < 0 || clientHeight_ > 32767) throw Exception(L"Invalid property value: out of range");
+    } else if (name == L"BorderStyle") {
+        static const std::pair<const wchar_t*, TFormBorderStyle> styles[] = {
+            {L"bsNone", TFormBorderStyle::bsNone},         {L"bsSingle", TFormBorderStyle::bsSingle},
+            {L"bsSizeable", TFormBorderStyle::bsSizeable}, {L"bsDialog", TFormBorderStyle::bsDialog},
+            {L"bsToolWindow", TFormBorderStyle::bsToolWindow},
+            {L"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}};
+        const auto& n = vcl::IdentValue(v);
+        const auto it = std::find_if(std::begin(styles), std::end(styles), [&](const auto& s) { return n == s.first; });
+        if (it == std::end(styles)) throw Exception(L"Invalid property value: " + n + L" is no border style");
+        BorderStyle = it->second;
+    } else if (name == L"BorderIcons") {
+        if (v.kind != vcl::DescValue::Kind::Set) throw Exception(L"Invalid property value: a set is expected");
+        BorderIconSystemMenu = BorderIconMinimize = BorderIconMaximize = false;
+        for (const auto& item : v.items) {
+            if (item == L"biSystemMenu") BorderIconSystemMenu = true;
+            else if (item == L"biMinimize") BorderIconMinimize = true;
+            else if (item == L"biMaximize") BorderIconMaximize = true;
+            else if (item != L"biHelp") throw Exception(L"Invalid property value: " + item + L" is no border icon");
+        }
+    } else if (name == L"Position") {
+        static const std::pair<const wchar_t*, TPosition> positions[] = {
+            {L"poDesigned", TPosition::poDesigned},           {L"poDefault", TPosition::poDefault},
+            {L"poDefaultPosOnly", TPosition::poDefaultPosOnly}, {L"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
+            {L"poScreenCenter", TPosition::poScreenCenter},   {L"poDesktopCenter", TPosition::poDesktopCenter},
+            {L"poMainFormCenter", TPosition::poMainFormCenter}, {L"poOwnerFormCenter", TPosition::poOwnerFormCenter}};
+        const auto& n = vcl::IdentValue(v);
+        const auto it = std::find_if(std::begin(positions), std::end(positions), [&](const auto& p) { return n == p.first; });
+        if (it == std::end(positions)) throw Exception(L"Invalid property value: " + n + L" is no position");
+        Position = it->second;
+    } else if (name == L"PixelsPerInch") {
+        PixelsPerInch = vcl::IntegerValue(v);
+        if (PixelsPerInch < 24 || PixelsPerInch > 960) throw Exception(L"Invalid property value: out of range");
+    } else if (name == L"TextHeight") {
+        DesignTextHeight = vcl::IntegerValue(v);
+        if (DesignTextHeight < 1 || DesignTextHeight > 1000) throw Exception(L"Invalid property value: out of range");
+    } else if (name == L"Scaled") {
+        Scaled = vcl::BooleanValue(v);
+    } else if (name == L"OldCreateOrder") {
+        vcl::BooleanValue(v); // no create or destroy handlers: nothing to order
+    } else {
+        TWinControl::ReadProperty(name, v, context);
+    }
+}
+
+void TCustomForm::ChangeScale(int m, int d, int ppi) {
+    clientWidth_ = vcl::ScaleRound(clientWidth_, m, d);
+    clientHeight_ = vcl::ScaleRound(clientHeight_, m, d);
+    if (!ParentFont()) OwnFont().Height = vcl::ScaleFontHeight(OwnFont().Height, m, d, ppi);
+    for (TControl* c : Controls()) c->ChangeScale(m, d, ppi);
+}
+
+void TCustomForm::ReadProperties(TComponent& component, const vcl::DescObject& obj,
+                                 vcl::DescriptionContext& ctx) {
+    for (const auto& prop : obj.properties) {
+        try {
+            component.ReadProperty(prop.name, prop.value, ctx);
+        } catch (const Exception& e) {
+            throw EReadError(L"Error reading " + obj.name + L"." + prop.name + L": " + e.Message());
+        }
+    }
+}
+
+void TCustomForm::ReadComponent(const vcl::DescObject& obj, TWinControl* parent, vcl::DescriptionContext& ctx) {
+    const auto fail = [&](const std::wstring& what) { throw EReadError(L"Error reading " + obj.name + L": " + what); };
+    for (const TComponent* existing : Components()) {
+        if (existing->Name == obj.name) fail(L"a component named " + obj.name + L" already exists");
+    }
+    if (obj.name == Name) fail(L"the name is the window's own");
+    TComponent* component = vcl::CreateComponentByClassName(obj.className, this);
+    if (!component) fail(L"class " + obj.className + L" not found");
+    component->Name = obj.name;
+    auto* control = dynamic_cast<TControl*>(component);
+    if (control) control->SetParent(parent);
+    const auto fields = PublishedFields();
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.name == obj.name; });
+    if (field != fields.end() && !field->assign(component)) {
+        fail(L"the window's field " + obj.name + L" does not hold a " + obj.className);
+    }
+    ReadProperties(*component, obj, ctx);
+    auto* container = dynamic_cast<TWinControl*>(component);
+    if (!obj.children.empty() && !container) fail(L"a " + obj.className + L" cannot hold controls");
+    for (const auto& child : obj.children) ReadComponent(child, container, ctx);
+}
+
+void TCustomForm::InitInheritedComponent(const std::wstring& className) {
+    std::wstring resourceName = className;
+    for (auto& c : resourceName) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    std::string text;
+    if (!vcl::platform::LoadDescription(resourceName, text)) {
+        throw EResNotFound(L"Resource " + className + L" not found");
+    }
+    const vcl::DescObject root = vcl::ParseDescription(text);
+    if (root.className != className) {
+        throw EReadError(L"Error reading " + root.name + L": the description is of " + root.className +
+                         L", not of " + className);
+    }
+    Name = root.name;
+    FormClassName = className;
+    FormContext ctx(PublishedMethods());
+    ReadProperties(*this, root, ctx);
+    for (const auto& child : root.children) ReadComponent(child, this, ctx);
+    for (const auto& field : PublishedFields()) {
+        if (!field.assigned()) throw EReadError(L"Error reading " + Name + L": component " + field.name + L" is missing");
+    }
+
+    for (TComponent* c : Components()) c->Loaded();
+    TComponent::Loaded();
+    ScaleToFont();
+    DockAll(*this);
+    ForEachControl(*this, [](TControl& c) {
+        if (auto* label = dynamic_cast<TLabel*>(&c)) label->AdjustBounds();
+    });
+}
+
+void TCustomForm::ScaleToFont() {
+    const int ppi = vcl::platform::ScreenPixelsPerInch();
+    if (ppi != PixelsPerInch && !ParentFont()) {
+        OwnFont().Height = vcl::ScaleRound(OwnFont().Height, ppi, PixelsPerInch);
+    }
+    const int measured = vcl::platform::MeasureText(Font(), L"0").cy;
+    if (Scaled && measured > 0 && measured != DesignTextHeight) ChangeScale(measured, DesignTextHeight, ppi);
+}
+
+TComponent* vcl::CreateComponentByClassName(const std::wstring& className, TComponent* owner) {
+    if (className == L"TLabel") return new TLabel(owner);
+    if (className == L"TPanel") return new TPanel(owner);
+    if (className == L"TButton") return new TButton(owner);
+    if (className == L"TImage") return new TImage(owner);
+    if (className == L"TTimer") return new TTimer(owner);
+    return nullptr;
+}
+
+// ---- TApplication ----
+
+TApplication::TApplication(TComponent* owner)
+    : TComponent(owner), Title(DefaultTitleFromModulePath(vcl::platform::ModuleFileName())) {
+    TComponent::Loaded();
+}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::FormCreated(TCustomForm& form) {
+    const bool isMain = mainForm_ == nullptr;
+    if (isMain) mainForm_ = &form;
+    vcl::platform::CreateFormWindow(form, isMain);
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    vcl::platform::PostQuit(0);
+}
+
+void TApplication::HandleException(std::exception_ptr error) {
+    vcl::platform::ReleaseCapture();
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::bad_alloc&) {
+        ShowException(EOutOfResources(L"Out of memory"));
+    } catch (const std::exception& e) {
+        ShowException(Exception(Utf8ToWide(e.what())));
+    } catch (...) {
+        ShowException(Exception(L"Unknown error"));
+    }
+}
+
+void TApplication::ShowException(const Exception& error) {
+    vcl::platform::ShowErrorBox(WithTerminatingPeriod(error.Message()), Title);
+}

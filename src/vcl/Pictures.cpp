@@ -1,0 +1,8 @@
+// Picture types known to the program, registered during its start-up.
+#include "Graphics.h"
+
+namespace vcl {
+
+void RegisterPictureTypes() {}
+
+} // namespace vcl

@@ -1,0 +1,60 @@
+// Errors and small text helpers of the class library layer. No Windows headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// Base of every error the layer raises. The address is where the error was
+// raised, filled in by the platform layer when it can tell.
+class Exception {
+public:
+    explicit Exception(std::wstring message);
+    virtual ~Exception() = default;
+    const std::wstring& Message() const { return message_; }
+    virtual const wchar_t* ClassName() const { return L"Exception"; }
+    const void* Address() const { return address_; }
+
+private:
+    std::wstring message_;
+    const void* address_;
+};
+
+#define VCL_DECLARE_ERROR(Name, Base)                                   \
+    class Name : public Base {                                          \
+    public:                                                             \
+        using Base::Base;                                               \
+        const wchar_t* ClassName() const override { return L## #Name; } \
+    }
+
+// Silent error: the default error handling swallows it without a box.
+VCL_DECLARE_ERROR(EAbort, Exception);
+VCL_DECLARE_ERROR(EOutOfResources, Exception);
+VCL_DECLARE_ERROR(EResNotFound, Exception);
+VCL_DECLARE_ERROR(EFilerError, Exception);
+VCL_DECLARE_ERROR(EReadError, EFilerError);
+VCL_DECLARE_ERROR(EParserError, Exception);
+VCL_DECLARE_ERROR(EInvalidGraphic, Exception);
+
+// Decimal form of an integer: digits only, a leading minus for negatives.
+std::wstring IntToStr(std::int32_t value);
+
+// The application's default title: the executable's file name without its
+// directory, cut at its first full stop, every character after the first in
+// lower case ("C:\\x\\ZEMBRIK.EXE" -> "Zembrik", "my.timer.exe" -> "my").
+std::wstring DefaultTitleFromModulePath(const std::wstring& modulePath);
+
+// The error box's text: a full stop is added when the message is not empty
+// and its last character sorts after '.' ("No timer" -> "No timer.").
+std::wstring WithTerminatingPeriod(const std::wstring& message);
+
+// Text of the box that reports an error escaping a start-up step.
+std::wstring StartupErrorText(const std::wstring& className, const std::wstring& moduleName,
+                              const void* address, const std::wstring& message);
+
+// UTF-8 to UTF-16, for texts stored in resources. Invalid sequences become U+FFFD.
+std::wstring Utf8ToWide(const std::string& utf8);

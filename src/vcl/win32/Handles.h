@@ -1,0 +1,90 @@
+// Owners for the Win32 handles the layer creates: each frees its handle once.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace vcl::win32 {
+
+template <class H, class Traits>
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(H h) : h_(h) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, H{})) {}
+    UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+        if (this != &o) reset(std::exchange(o.h_, H{}));
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    H get() const { return h_; }
+    explicit operator bool() const { return h_ != H{}; }
+    void reset(H h = H{}) {
+        if (h_) Traits::Free(h_);
+        h_ = h;
+    }
+
+private:
+    H h_{};
+};
+
+struct GdiObjectTraits {
+    static void Free(HGDIOBJ h) { DeleteObject(h); }
+};
+struct DcTraits {
+    static void Free(HDC h) { DeleteDC(h); }
+};
+struct WindowTraits {
+    static void Free(HWND h) { DestroyWindow(h); }
+};
+
+using UniqueFont = UniqueHandle<HFONT, GdiObjectTraits>;
+using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectTraits>;
+using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectTraits>;
+using UniqueDC = UniqueHandle<HDC, DcTraits>;
+using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
+
+// Selects an object into a DC for the guard's lifetime.
+class SelectGuard {
+public:
+    SelectGuard(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
+    ~SelectGuard() { SelectObject(dc_, old_); }
+    SelectGuard(const SelectGuard&) = delete;
+    SelectGuard& operator=(const SelectGuard&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+// A DC of the whole screen, released on scope exit.
+class ScreenDC {
+public:
+    ScreenDC() : dc_(GetDC(nullptr)) {}
+    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
+    ScreenDC(const ScreenDC&) = delete;
+    ScreenDC& operator=(const ScreenDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+// Saves a DC's state (clipping, origin, colours) and restores it on scope exit.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), id_(SaveDC(dc)) {}
+    ~SavedDC() { RestoreDC(dc_, id_); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int id_;
+};
+
+} // namespace vcl::win32

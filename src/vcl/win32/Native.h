@@ -1,0 +1,58 @@
+// What the Win32 part keeps for the layer's components.
+#pragma once
+
+#include <windows.h>
+
+#include "../Classes.h"
+#include "../Graphics.h"
+#include "Handles.h"
+
+class TControl;
+class TWinControl;
+class TTimer;
+
+namespace vcl::win32 {
+
+// A control's system window and the GDI objects it paints with.
+struct WindowNative : NativeHandle {
+    UniqueWindow window;
+    UniqueFont font;        // the control's font, for captions and WM_SETFONT
+    UniqueBrush background; // the control's colour
+    ~WindowNative() override {
+        if (window) SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
+    }
+};
+
+// A windowless control's font and, for a label, whether it paints its background.
+struct LabelNative : NativeHandle {
+    UniqueFont font;
+    TFont fontKey;
+    bool opaque = true;
+};
+
+// A picture made ready for blending once, when first drawn.
+struct ImageNative : NativeHandle {
+    UniqueBitmap bitmap; // 32-bit top-down premultiplied copy of the picture
+    const TGraphic* source = nullptr;
+};
+
+// The hidden window that receives a timer's ticks.
+struct TimerNative : NativeHandle {
+    UniqueWindow window;
+    UINT_PTR id = 0;         // identifier of the running period's timer, 0 when off
+    UINT_PTR generation = 0; // increases with every start
+    ~TimerNative() override {
+        if (window) {
+            if (id) KillTimer(window.get(), id);
+            SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
+        }
+    }
+};
+
+HWND WindowOf(const TControl& control);
+COLORREF ToColorRef(TColor color);
+UniqueFont CreateFontFor(const TFont& font);
+// Runs the keyboard handling of the window's controls; true when the key was used.
+bool IsDialogKey(const MSG& msg);
+
+} // namespace vcl::win32

@@ -1,0 +1,206 @@
+// The layer's platform services over Win32: resources, text measuring,
+// timers, sounds, error boxes and the program's start-up and teardown.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+
+#include "../Forms.h"
+#include "../Platform.h"
+#include "Native.h"
+
+namespace vcl::platform {
+
+const void* CallerAddress() {
+    void* frames[1] = {nullptr};
+    return RtlCaptureStackBackTrace(2, 1, frames, nullptr) == 1 ? frames[0] : nullptr;
+}
+
+bool LoadDescription(const std::wstring& resourceName, std::string& text) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, resourceName.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (!info) return false;
+    HGLOBAL data = LoadResource(module, info);
+    const void* bytes = data ? LockResource(data) : nullptr;
+    if (!bytes) return false;
+    text.assign(static_cast<const char*>(bytes), SizeofResource(module, info));
+    return true;
+}
+
+std::wstring ModuleFileName() {
+    wchar_t path[257] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, 256);
+    return std::wstring(path, n);
+}
+
+int ScreenPixelsPerInch() {
+    win32::ScreenDC dc;
+    return GetDeviceCaps(dc.get(), LOGPIXELSY);
+}
+
+TextSize MeasureText(const TFont& font, const std::wstring& text) {
+    win32::ScreenDC dc;
+    win32::UniqueFont hfont = win32::CreateFontFor(font);
+    win32::SelectGuard select(dc.get(), hfont.get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.get(), &tm);
+    SIZE size{0, tm.tmHeight};
+    if (!text.empty()) GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    return {size.cx, size.cy};
+}
+
+namespace {
+
+constexpr wchar_t kTimerWindowClass[] = L"TTimerWindow";
+
+LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_TIMER) {
+        auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto* native = timer ? dynamic_cast<win32::TimerNative*>(timer->Native.get()) : nullptr;
+        // Only the running period's timer ticks; a stopped one never does.
+        if (native && native->id != 0 && wp == native->id) timer->Tick();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+win32::TimerNative* TimerWindow(TTimer& timer) {
+    if (auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get())) return native;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance, kTimerWindowClass, &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = TimerWindowProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = kTimerWindowClass;
+        RegisterClassExW(&wc);
+    }
+    HWND hwnd = CreateWindowExW(0, kTimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (!hwnd) return nullptr;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&timer));
+    auto native = std::make_unique<win32::TimerNative>();
+    native->window.reset(hwnd);
+    auto* raw = native.get();
+    timer.Native = std::move(native);
+    return raw;
+}
+
+#ifdef ZEMBRIK_TIMER_REFUSAL
+// Test builds only: the system refuses timers while this file exists beside
+// the program, so that the refusal's handling can be seen from outside.
+bool TimersRefused() {
+    std::wstring path = ModuleFileName();
+    path.erase(path.find_last_of(L"\\/") + 1);
+    path += L"refuse-timers";
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+#endif
+
+} // namespace
+
+bool StartTimer(TTimer& timer) {
+#ifdef ZEMBRIK_TIMER_REFUSAL
+    if (TimersRefused()) return false;
+#endif
+    win32::TimerNative* native = TimerWindow(timer);
+    if (!native) return false;
+    StopTimer(timer);
+    const UINT_PTR id = ++native->generation;
+    if (!SetTimer(native->window.get(), id, timer.Interval(), nullptr)) return false;
+    native->id = id;
+    return true;
+}
+
+void StopTimer(TTimer& timer) {
+    auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get());
+    if (!native || native->id == 0) return;
+    KillTimer(native->window.get(), native->id);
+    // Drop a tick of this period that may already wait in the queue.
+    MSG pending;
+    while (PeekMessageW(&pending, native->window.get(), WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
+    native->id = 0;
+}
+
+void PostQuit(int exitCode) {
+    PostQuitMessage(exitCode);
+}
+
+void MessageBeep(unsigned type) {
+    ::MessageBeep(type);
+}
+
+void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    HWND owner = nullptr;
+    if (Application && Application->MainForm()) owner = win32::WindowOf(*Application->MainForm());
+    if (owner && !IsWindowVisible(owner)) owner = nullptr;
+    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void ReleaseCapture() {
+    if (GetCapture()) ::ReleaseCapture();
+}
+
+} // namespace vcl::platform
+
+namespace vcl {
+namespace {
+
+std::wstring ModuleNameOf(const void* address) {
+    HMODULE module = nullptr;
+    if (!address || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                        static_cast<LPCWSTR>(address), &module)) {
+        module = GetModuleHandleW(nullptr);
+    }
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+    std::wstring name(path, n);
+    return name.substr(name.find_last_of(L"\\/") + 1);
+}
+
+void ShowStartupError(std::exception_ptr error) {
+    std::wstring className = L"Exception";
+    std::wstring message;
+    const void* address = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        className = e.ClassName();
+        message = e.Message();
+        address = e.Address();
+    } catch (const std::bad_alloc&) {
+        className = L"EOutOfMemory";
+        message = L"Out of memory";
+    } catch (const std::exception& e) {
+        message = Utf8ToWide(e.what());
+    } catch (...) {
+        message = L"Unknown error";
+    }
+    const std::wstring text = StartupErrorText(className, ModuleNameOf(address), address, message);
+    MessageBoxW(nullptr, text.c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}
+
+} // namespace
+
+void RegisterPictureTypes();
+
+int RunProgram(const std::function<void()>& steps) {
+    // Load system libraries from the system directory only.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+    int exitCode = 0;
+    try {
+        RegisterPictureTypes();
+        Application = new TApplication();
+        steps();
+    } catch (...) {
+        ShowStartupError(std::current_exception());
+        exitCode = 1;
+    }
+    delete Application;
+    return exitCode;
+}
+
+} // namespace vcl

@@ -1,0 +1,79 @@
+// Drives the real program from outside, as a user or an assistive tool would:
+// windows and their rectangles, the focus, the screen's pixels, real input.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Waits until the condition holds or the deadline passes; true if it held.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+             std::chrono::milliseconds poll = 20ms);
+
+// The directory of the driver, where the program under test lies too.
+std::wstring DriverDirectory();
+
+// One running copy of the program; ended when the object goes.
+class Program {
+public:
+    // Starts the exe (default: Zembrik.exe beside the driver) with an optional
+    // show request, and waits for its window to be visible.
+    explicit Program(std::wstring exe = L"", int showCommand = -1, bool waitForWindow = true);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    HWND Window() const { return window_; }
+    DWORD ProcessId() const { return process_.dwProcessId; }
+    bool Running() const;
+    // Waits for the process to end; returns its exit code, or -1 on time-out.
+    long WaitForExit(std::chrono::milliseconds timeout);
+    // The button child window with this caption.
+    HWND Button(const std::wstring& caption) const;
+    // The window of the program with the keyboard focus.
+    HWND Focus() const;
+    // Client rectangle of a window in screen coordinates.
+    RECT ClientOnScreen(HWND hwnd) const;
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+// Top-level visible window of a process with the class name, or null.
+HWND FindProcessWindow(DWORD pid, const wchar_t* className);
+std::wstring WindowText(HWND hwnd);
+
+// Real input.
+void ClickAt(POINT screen);
+void ClickCenter(HWND hwnd);
+void PressKey(WORD vk, bool shift = false, bool ctrl = false, bool alt = false);
+
+// Pixels of a screen rectangle, 0x00RRGGBB each, row by row.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned> pixels;
+    unsigned At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool operator==(const Capture& o) const {
+        return width == o.width && height == o.height && pixels == o.pixels;
+    }
+    bool operator!=(const Capture& o) const { return !(*this == o); }
+};
+Capture CaptureScreen(const RECT& r);
+inline unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
+
+// Height of the digit 0 in Tahoma at -11 in this prefix (13 with the real face).
+int MeasuredDigitHeight();
+// value * m / d, rounded half away from zero.
+int ScaleRound(int value, int m, int d);
+
+} // namespace e2e

@@ -1,0 +1,79 @@
+#include "FakePlatform.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+
+namespace fake {
+
+State& Current() {
+    static State state;
+    return state;
+}
+
+void Reset() {
+    Current() = State();
+}
+
+std::string ReadSourceFile(const std::string& relativePath) {
+    std::ifstream in(std::string(ZEMBRIK_SOURCE_DIR) + "/" + relativePath, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + relativePath);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace fake
+
+namespace vcl::platform {
+
+const void* CallerAddress() { return nullptr; }
+
+bool LoadDescription(const std::wstring& resourceName, std::string& text) {
+    const auto& d = fake::Current().descriptions;
+    const auto it = d.find(resourceName);
+    if (it == d.end()) return false;
+    text = it->second;
+    return true;
+}
+
+std::wstring ModuleFileName() { return fake::Current().modulePath; }
+
+int ScreenPixelsPerInch() { return fake::Current().pixelsPerInch; }
+
+TextSize MeasureText(const TFont& font, const std::wstring& text) {
+    const auto& s = fake::Current();
+    const int em = font.Height < 0 ? -font.Height : font.Height;
+    return {static_cast<int>(text.size()) * s.charWidth, s.lineHeight(em)};
+}
+
+bool StartTimer(TTimer& timer) {
+    auto& s = fake::Current();
+    if (s.refuseTimers) return false;
+    StopTimer(timer);
+    s.runningTimers.push_back(&timer);
+    ++s.timerStarts;
+    return true;
+}
+
+void StopTimer(TTimer& timer) {
+    auto& r = fake::Current().runningTimers;
+    r.erase(std::remove(r.begin(), r.end(), &timer), r.end());
+}
+
+void InvalidateRect(TControl&, const TRect&) { ++fake::Current().invalidations; }
+void BoundsChanged(TWinControl&) {}
+void CreateFormWindow(TCustomForm&, bool) {}
+void DetachWindow(TWinControl&) {}
+void PostQuit(int exitCode) { fake::Current().quits.push_back(exitCode); }
+void MessageBeep(unsigned type) { fake::Current().beeps.push_back(type); }
+void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    fake::Current().errorBoxes.emplace_back(text, caption);
+}
+void ReleaseCapture() {}
+
+} // namespace vcl::platform

@@ -1,0 +1,38 @@
+// A recording stand-in for the window system, for the native unit tests.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vcl/Platform.h"
+
+namespace fake {
+
+struct State {
+    // Window descriptions by resource name (upper case), read by forms.
+    std::map<std::wstring, std::string> descriptions;
+    std::wstring modulePath = L"C:\\Program Files\\Zembrik\\Zembrik.exe";
+    int pixelsPerInch = 96;
+    // Full line height of a font by its em height; like Tahoma, 13 at 11.
+    std::function<int(int em)> lineHeight = [](int em) { return vcl::ScaleRound(em, 13, 11); };
+    // Advance width of one character: the text width is characters x this.
+    int charWidth = 10;
+
+    bool refuseTimers = false;
+    std::vector<const TTimer*> runningTimers; // timers with a period running
+    int timerStarts = 0;
+    std::vector<unsigned> beeps;
+    std::vector<int> quits;
+    std::vector<std::pair<std::wstring, std::wstring>> errorBoxes; // text, caption
+    int invalidations = 0;
+};
+
+// The state the platform functions read and record; reset by Reset().
+State& Current();
+void Reset();
+// Reads a file of the source tree (for the program's own description).
+std::string ReadSourceFile(const std::string& relativePath);
+
+} // namespace fake

@@ -1,0 +1,176 @@
+// The countdown's behaviour over a stand-in timer that ticks on demand.
+#include <algorithm>
+
+#include "FormFixture.h"
+
+namespace {
+
+class Countdown : public FormFixture {
+protected:
+    void SetUp() override {
+        FormFixture::SetUp();
+        Build();
+    }
+    TForm9& F() { return *Form9; }
+    bool TimerRunning() {
+        const auto& r = fake::Current().runningTimers;
+        return std::find(r.begin(), r.end(), F().tim1second) != r.end();
+    }
+    // Delivers one tick, as the system does only while the timer runs.
+    bool Tick() {
+        if (!TimerRunning()) return false;
+        F().tim1second->Tick();
+        return true;
+    }
+    std::wstring Shown() { return F().txtTime->Caption(); }
+    std::size_t Beeps() { return fake::Current().beeps.size(); }
+    void Start() { F().Button3->Click(); }
+    void Reset() { F().Button2->Click(); }
+};
+
+std::wstring Clock(int s) {
+    return s < 10 ? L"0:0" + std::to_wstring(s) : L"0:" + std::to_wstring(s);
+}
+
+} // namespace
+
+TEST_F(Countdown, RedrawClockFormatsMinutesAndTwoDigitSeconds) {
+    const struct {
+        int m, s;
+        const wchar_t* text;
+    } cases[] = {{1, 0, L"1:00"}, {0, 59, L"0:59"}, {0, 10, L"0:10"}, {0, 9, L"0:09"}, {0, 0, L"0:00"}, {0, -1, L"0:0-1"}};
+    for (const auto& c : cases) {
+        F().RedrawClock(c.m, c.s);
+        EXPECT_EQ(Shown(), c.text);
+    }
+}
+
+TEST_F(Countdown, ResetBeforeStartChangesNothingVisible) {
+    const int paintsBefore = fake::Current().invalidations;
+    Reset();
+    EXPECT_EQ(Shown(), L"1:00");
+    EXPECT_EQ(fake::Current().invalidations, paintsBefore); // same text: no repaint
+    EXPECT_FALSE(TimerRunning());
+    EXPECT_EQ(F().Minutes(), 1);
+    EXPECT_EQ(F().Seconds(), 0);
+    EXPECT_EQ(Beeps(), 0u);
+}
+
+TEST_F(Countdown, AFullCountShowsEveryValueOnceAndBeepsOnceAtZero) {
+    Start();
+    EXPECT_EQ(Shown(), L"1:00"); // unchanged until the first tick
+    EXPECT_TRUE(TimerRunning());
+    EXPECT_EQ(F().Seconds(), 60);
+    for (int s = 59; s >= 0; --s) {
+        ASSERT_TRUE(Tick()) << "no tick for " << s;
+        EXPECT_EQ(Shown(), Clock(s));
+        EXPECT_EQ(Beeps(), s == 0 ? 1u : 0u);
+    }
+    EXPECT_EQ(fake::Current().beeps, std::vector<unsigned>{0u}); // MB_OK
+    EXPECT_FALSE(Tick()) << "a tick after 0:00";
+    EXPECT_EQ(Shown(), L"0:00");
+    EXPECT_EQ(fake::Current().timerStarts, 60); // Start, then 59 re-arms
+}
+
+TEST_F(Countdown, StartWhileCountingBeginsAFullPeriodAndNeverBeepsForTheAbandonedCount) {
+    Start();
+    for (int i = 0; i < 18; ++i) Tick();
+    EXPECT_EQ(Shown(), L"0:42");
+    const int starts = fake::Current().timerStarts;
+    Start();
+    EXPECT_EQ(fake::Current().timerStarts, starts + 1); // a new period, not the old one
+    EXPECT_EQ(Shown(), L"0:42");
+    Tick();
+    EXPECT_EQ(Shown(), L"0:59");
+    while (Tick()) {
+    }
+    EXPECT_EQ(Beeps(), 1u);
+}
+
+TEST_F(Countdown, ResetWhileCountingStopsAtOnce) {
+    Start();
+    Tick();
+    Tick();
+    Reset();
+    EXPECT_EQ(Shown(), L"1:00");
+    EXPECT_FALSE(TimerRunning());
+    EXPECT_FALSE(Tick());
+    EXPECT_EQ(Beeps(), 0u);
+}
+
+TEST_F(Countdown, StartAndResetAfterAFinishedCount) {
+    Start();
+    while (Tick()) {
+    }
+    Start();
+    EXPECT_EQ(Shown(), L"0:00");
+    Tick();
+    EXPECT_EQ(Shown(), L"0:59");
+    while (Tick()) {
+    }
+    EXPECT_EQ(Beeps(), 2u);
+    Reset();
+    EXPECT_EQ(Shown(), L"1:00");
+}
+
+TEST_F(Countdown, ATickAfterTheTimerWasSwitchedOffDoesNothing) {
+    Start();
+    F().tim1second->SetEnabled(false);
+    F().tim1second->Tick(); // a tick that was already due
+    EXPECT_EQ(Shown(), L"1:00");
+    EXPECT_EQ(F().Seconds(), 60);
+}
+
+TEST_F(Countdown, CloseEndsTheApplicationAndLeavesTheCountAlone) {
+    Start();
+    Tick();
+    F().Button1->Click();
+    EXPECT_EQ(fake::Current().quits, std::vector<int>{0});
+    EXPECT_EQ(F().Seconds(), 59);
+    EXPECT_EQ(Shown(), L"0:59");
+}
+
+TEST_F(Countdown, ARefusedTimerOnStartIsReportedAndStartTriesAgain) {
+    fake::Current().refuseTimers = true;
+    try {
+        Start();
+        ADD_FAILURE() << "no error";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message(), L"Not enough timers available");
+        // The window procedure hands it to the default handling.
+        Application->HandleException(std::current_exception());
+    }
+    ASSERT_EQ(fake::Current().errorBoxes.size(), 1u);
+    EXPECT_EQ(fake::Current().errorBoxes[0].first, L"Not enough timers available.");
+    EXPECT_EQ(fake::Current().errorBoxes[0].second, L"Zembrik");
+    EXPECT_EQ(F().Seconds(), 60);
+    EXPECT_EQ(Shown(), L"1:00");
+    EXPECT_FALSE(TimerRunning());
+    fake::Current().refuseTimers = false;
+    Start();
+    EXPECT_TRUE(Tick());
+    EXPECT_EQ(Shown(), L"0:59");
+}
+
+TEST_F(Countdown, ARefusedTimerInATickStopsTheDisplayWhereItIs) {
+    Start();
+    Tick();
+    fake::Current().refuseTimers = true;
+    Tick(); // the tick's guard reports the error
+    EXPECT_EQ(Shown(), L"0:58");
+    EXPECT_EQ(F().Seconds(), 58);
+    EXPECT_FALSE(TimerRunning());
+    ASSERT_EQ(fake::Current().errorBoxes.size(), 1u);
+    EXPECT_EQ(fake::Current().errorBoxes[0].first, L"Not enough timers available.");
+    fake::Current().refuseTimers = false;
+    Reset();
+    EXPECT_EQ(Shown(), L"1:00");
+}
+
+TEST_F(Countdown, SilentErrorsShowNoBox) {
+    Application->HandleException(std::make_exception_ptr(EAbort(L"quiet")));
+    EXPECT_TRUE(fake::Current().errorBoxes.empty());
+    Application->HandleException(std::make_exception_ptr(std::runtime_error("plain")));
+    ASSERT_EQ(fake::Current().errorBoxes.size(), 1u);
+    EXPECT_EQ(fake::Current().errorBoxes[0].first, L"plain.");
+}

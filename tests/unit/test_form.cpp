@@ -1,0 +1,179 @@
+// The window built from its description: components, layout, scaling, tab
+// order and the reader's errors.
+#include "FormFixture.h"
+
+using vcl::Bounds;
+
+TEST_F(FormFixture, DesignSizeGivesEveryStoredRectangle) {
+    Build();
+    TForm9& f = *Form9;
+    EXPECT_EQ(f.Caption(), L"Ruvo\u6559\u6750");
+    EXPECT_EQ(f.ClientWidth(), 1018);
+    EXPECT_EQ(f.ClientHeight(), 739);
+    EXPECT_EQ(f.BorderStyle, TFormBorderStyle::bsSingle);
+    EXPECT_EQ(f.Position, TPosition::poMainFormCenter);
+    EXPECT_EQ(f.Color(), clWhite);
+    EXPECT_EQ(RectOf(f.Panel1), Bounds(0, 0, 1018, 89));
+    EXPECT_EQ(RectOf(f.Panel3), Bounds(0, 627, 1018, 112));
+    EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 89, 1018, 538));
+    EXPECT_EQ(RectOf(f.Button2), Bounds(0, 0, 289, 112));
+    EXPECT_EQ(RectOf(f.Button3), Bounds(289, 0, 289, 112));
+    EXPECT_EQ(RectOf(f.Button1), Bounds(729, 0, 289, 112));
+    EXPECT_EQ(RectOf(f.Image1), Bounds(958, 24, 60, 65));
+    // The credit label is as wide as its text (the stand-in: 10 per character)
+    // and as high as the header, against its right edge.
+    const int creditWidth = static_cast<int>(f.Label1->Caption().size()) * 10;
+    EXPECT_EQ(RectOf(f.Label1), Bounds(1018 - creditWidth, 0, creditWidth, 89));
+    EXPECT_EQ(f.Label1->Caption().front(), L'\u3000');
+}
+
+TEST_F(FormFixture, ComponentsCarryTheirStoredSettings) {
+    Build();
+    TForm9& f = *Form9;
+    EXPECT_EQ(f.txtTime->Caption(), L"1:00");
+    EXPECT_EQ(f.txtTime->Font().Height, -267);
+    EXPECT_EQ(f.txtTime->Font().Color, clBlue);
+    EXPECT_EQ(f.txtTime->Color(), clWhite);
+    EXPECT_EQ(f.txtTime->Alignment, TAlignment::taCenter);
+    EXPECT_EQ(f.txtTime->Layout, TTextLayout::tlCenter);
+    EXPECT_EQ(f.Panel1->Caption(), L" \u4E00\u5206\u9418\u5012\u6578\u8A08\u6642\u5668");
+    EXPECT_EQ(f.Panel1->Color(), 8454016u);
+    EXPECT_EQ(f.Panel1->Font().Height, -32);
+    EXPECT_FALSE(f.Panel1->ParentBackground);
+    EXPECT_EQ(f.Panel1->BevelOuter, TBevelCut::bvNone);
+    EXPECT_EQ(f.Label1->Color(), 14548957u);
+    EXPECT_EQ(f.Label1->Font().Color, clWhite);
+    EXPECT_EQ(f.Label1->Font().Height, -15);
+    EXPECT_EQ(f.Panel3->Caption(), L"");
+    EXPECT_EQ(f.Button1->Caption(), L"Close");
+    EXPECT_EQ(f.Button2->Caption(), L"Reset");
+    EXPECT_EQ(f.Button3->Caption(), L"Start");
+    EXPECT_EQ(&f.Button1->Font(), &f.Panel3->Font()); // buttons take the footer's font
+    EXPECT_FALSE(f.tim1second->Enabled());
+    EXPECT_EQ(f.tim1second->Interval(), 1000u);
+    EXPECT_TRUE(fake::Current().runningTimers.empty());
+}
+
+TEST_F(FormFixture, TabCycleIsCloseResetStart) {
+    Build();
+    TForm9& f = *Form9;
+    const std::vector<TWinControl*> expected = {f.Button1, f.Button2, f.Button3};
+    EXPECT_EQ(f.TabStops(), expected);
+    EXPECT_EQ(f.FindNextControl(nullptr, true), f.Button1); // first focus
+    EXPECT_EQ(f.FindNextControl(f.Button1, true), f.Button2);
+    EXPECT_EQ(f.FindNextControl(f.Button3, true), f.Button1);
+    EXPECT_EQ(f.FindNextControl(f.Button1, false), f.Button3);
+}
+
+TEST_F(FormFixture, MaximisedAndRestoredDocking) {
+    Build();
+    TForm9& f = *Form9;
+    f.SetClientSize(1280, 977);
+    EXPECT_EQ(RectOf(f.Panel1), Bounds(0, 0, 1280, 89));
+    EXPECT_EQ(RectOf(f.Panel3), Bounds(0, 865, 1280, 112));
+    EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 89, 1280, 776));
+    EXPECT_EQ(RectOf(f.Button1), Bounds(991, 0, 289, 112));
+    EXPECT_EQ(RectOf(f.Button3), Bounds(289, 0, 289, 112));
+    EXPECT_EQ(f.Label1->BoundsRect().Right, 1280);
+    EXPECT_EQ(RectOf(f.Image1), Bounds(958, 24, 60, 65));
+    f.SetClientSize(1018, 739);
+    EXPECT_EQ(RectOf(f.Panel3), Bounds(0, 627, 1018, 112));
+    EXPECT_EQ(RectOf(f.Button1), Bounds(729, 0, 289, 112));
+    EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 89, 1018, 538));
+}
+
+TEST_F(FormFixture, ASmallerDigitScalesEverythingButThePicture) {
+    fake::Current().lineHeight = [](int em) { return vcl::ScaleRound(em, 12, 11); }; // T = 12
+    Build();
+    TForm9& f = *Form9;
+    EXPECT_EQ(f.ClientWidth(), 940);
+    EXPECT_EQ(f.ClientHeight(), 682);
+    EXPECT_EQ(RectOf(f.Panel1), Bounds(0, 0, 940, 82));
+    EXPECT_EQ(RectOf(f.Panel3), Bounds(0, 579, 940, 103));
+    EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 82, 940, 497));
+    EXPECT_EQ(RectOf(f.Button1), (TRect{673, 0, 940, 103}));
+    EXPECT_EQ(RectOf(f.Image1), Bounds(884, 22, 60, 65));
+    EXPECT_EQ(f.txtTime->Font().Height, -247);
+    EXPECT_EQ(f.Panel3->Font().Height, -29); // 24 pt -> 22 pt
+}
+
+TEST_F(FormFixture, At120PixelsPerInchTheMeasuredDigitDrivesTheScale) {
+    fake::Current().pixelsPerInch = 120;
+    // The window's font grows to 14 pixels; its digit 0 measures 16.
+    fake::Current().lineHeight = [](int em) { return em == 14 ? 16 : vcl::ScaleRound(em, 16, 14); };
+    Build();
+    TForm9& f = *Form9;
+    EXPECT_EQ(f.Font().Height, -17); // 14 pixels at 120 ppi, then scaled with the rest
+    EXPECT_EQ(f.ClientWidth(), 1253);
+    EXPECT_EQ(f.ClientHeight(), 910);
+    EXPECT_EQ(RectOf(f.Panel1), Bounds(0, 0, 1253, 110));
+    EXPECT_EQ(RectOf(f.Panel3), (TRect{0, 772, 1253, 910}));
+    EXPECT_EQ(RectOf(f.Button2), (TRect{0, 0, 356, 138}));
+    EXPECT_EQ(RectOf(f.Button3), (TRect{356, 0, 711, 138}));
+    EXPECT_EQ(RectOf(f.Button1), (TRect{897, 0, 1253, 138}));
+    EXPECT_EQ(RectOf(f.Image1), Bounds(1179, 30, 60, 65));
+}
+
+namespace {
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+} // namespace
+
+TEST_F(FormFixture, MissingDescriptionFailsWithResourceNotFound) {
+    fake::Current().descriptions.clear();
+    Application = new TApplication();
+    try {
+        Application->CreateForm(Form9);
+        ADD_FAILURE() << "built without a description";
+    } catch (const EResNotFound& e) {
+        EXPECT_EQ(e.Message(), L"Resource TForm9 not found");
+    }
+    EXPECT_EQ(Form9, nullptr);
+    EXPECT_TRUE(Application->Components().empty());
+}
+
+TEST_F(FormFixture, BrokenDescriptionsNameComponentAndProperty) {
+    const std::string good = fake::Current().descriptions[L"TFORM9"];
+    const struct {
+        std::string from, to;
+        const wchar_t* message;
+    } cases[] = {
+        {"    Layout = tlCenter", "    Layout = tlMiddle",
+         L"Error reading txtTime.Layout: Invalid property value: tlMiddle is no text layout"},
+        {"    Caption = '1:00'", "    Kaption = '1:00'", L"Error reading txtTime.Kaption: Property Kaption does not exist"},
+        {"OnClick = Button2Click", "OnClick = Button2Klick",
+         L"Error reading Button2.OnClick: Invalid property value: the window has no method Button2Klick"},
+        {"object Image1: TImage", "object Image1: TPicture", L"Error reading Image1: class TPicture not found"},
+        {"object Label1: TLabel", "object Label1: TButton",
+         L"Error reading Label1: the window's field Label1 does not hold a TButton"},
+        {"ClientHeight = 739", "ClientHeight = 'tall'",
+         L"Error reading Form9.ClientHeight: Invalid property value: an integer is expected"},
+        {"object tim1second: TTimer\n    Enabled = False", "object tim1second: TTimer\n    Enabled = 0",
+         L"Error reading tim1second.Enabled: Invalid property value: True or False is expected"},
+        {"object Button3: TButton", "object Button2: TButton",
+         L"Error reading Button2: a component named Button2 already exists"},
+        {"object Form9: TForm9", "object Form9: TForm8",
+         L"Error reading Form9: the description is of TForm8, not of TForm9"},
+        {"object tim1second: TTimer\n    Enabled = False\n    OnTimer = tim1secondTimer\n  end\n", "",
+         L"Error reading Form9: component tim1second is missing"},
+    };
+    for (const auto& c : cases) {
+        fake::Current().descriptions[L"TFORM9"] = Replace(good, c.from, c.to);
+        auto* app = new TApplication();
+        Application = app;
+        try {
+            Application->CreateForm(Form9);
+            ADD_FAILURE() << "accepted: " << c.to;
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(Form9, nullptr);
+        EXPECT_TRUE(app->Components().empty()) << "a half-built window was left";
+        delete app;
+    }
+    Application = nullptr;
+}

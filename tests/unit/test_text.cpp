@@ -1,0 +1,61 @@
+// Texts the program shows: time display, default title, error box texts.
+#include <gtest/gtest.h>
+
+#include "vcl/SysUtils.h"
+
+TEST(IntToStr, DecimalFormWithoutLeadingZeros) {
+    EXPECT_EQ(IntToStr(0), L"0");
+    EXPECT_EQ(IntToStr(59), L"59");
+    EXPECT_EQ(IntToStr(-1), L"-1");
+    EXPECT_EQ(IntToStr(INT32_MIN), L"-2147483648");
+    EXPECT_EQ(IntToStr(1234567), L"1234567");
+}
+
+TEST(DefaultTitle, FollowsTheExecutablesFileName) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* title;
+    } cases[] = {
+        {L"C:\\Apps\\Zembrik.exe", L"Zembrik"},
+        {L"C:\\Apps\\ZEMBRIK.EXE", L"Zembrik"},
+        {L"C:\\Apps\\TIMER.EXE", L"Timer"},
+        {L"C:\\Apps\\my.timer.exe", L"my"},
+        {L"C:\\dir.with.dots\\zembrik.exe", L"zembrik"},
+        {L"noextension", L"noextension"},
+        {L"C:\\a\\.hidden.exe", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DefaultTitleFromModulePath(c.path), c.title) << c.path;
+}
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
+    const struct {
+        const wchar_t* message;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"Not enough timers available", L"Not enough timers available."},
+        {L"Code 42", L"Code 42."},
+        {L"Really?", L"Really?."},
+        {L"Done.", L"Done."},
+        {L"Stop!", L"Stop!"},
+        {L"(closed)", L"(closed)"},
+        {L"trailing ", L"trailing "},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithTerminatingPeriod(c.message), c.shown) << c.message;
+}
+
+TEST(StartupErrorText, NamesClassModuleAddressAndMessage) {
+    const void* address = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(0x4A2B1C));
+    const std::wstring text = StartupErrorText(L"EResNotFound", L"Zembrik.exe", address, L"Resource TForm9 not found");
+    const std::wstring hex = sizeof(void*) == 4 ? L"004A2B1C" : L"00000000004A2B1C";
+    EXPECT_EQ(text, L"Exception EResNotFound in module Zembrik.exe at " + hex + L".\nResource TForm9 not found.");
+    EXPECT_EQ(StartupErrorText(L"E", L"m", nullptr, L"Ends.").substr(text.find(L'\n') == std::wstring::npos ? 0 : 0),
+              L"Exception E in module m at " + std::wstring(2 * sizeof(void*), L'0') + L".\nEnds.");
+}
+
+TEST(Utf8ToWide, DecodesAndReplacesInvalidSequences) {
+    EXPECT_EQ(Utf8ToWide("Ruvo\xE6\x95\x99\xE6\x9D\x90"), L"Ruvo\u6559\u6750");
+    EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(Utf8ToWide("\xC0\xAF"), L"\uFFFD\uFFFD"); // overlong form of '/'
+    EXPECT_EQ(Utf8ToWide("\xE6\x95"), L"\uFFFD\uFFFD");  // cut short
+}
