@@ -72,6 +72,7 @@ object Form9: TForm9
       Width = 60
       Height = 65
       AutoSize = True
+      // Picture.Data = TPngImage from res/Header.png
     end
   end
   object Panel3: TPanel

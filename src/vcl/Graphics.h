@@ -71,6 +71,9 @@ struct GraphicClassInfo {
     std::wstring className;
 };
 std::vector<GraphicClassInfo> RegisteredGraphicClasses();
+// Registers the picture types the program reads (PNG); done at start-up,
+// before any window is built.
+void RegisterPictureTypes();
 } // namespace vcl
 
 // Holds at most one picture. Stored data is a one-byte class name length, the

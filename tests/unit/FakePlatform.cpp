@@ -19,12 +19,16 @@ void Reset() {
     Current() = State();
 }
 
-std::string ReadSourceFile(const std::string& relativePath) {
-    std::ifstream in(std::string(ZEMBRIK_SOURCE_DIR) + "/" + relativePath, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + relativePath);
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string ReadSourceFile(const std::string& relativePath) {
+    return ReadFile(std::string(ZEMBRIK_SOURCE_DIR) + "/" + relativePath);
 }
 
 } // namespace fake

@@ -32,7 +32,9 @@ struct State {
 // The state the platform functions read and record; reset by Reset().
 State& Current();
 void Reset();
-// Reads a file of the source tree (for the program's own description).
+// Reads a whole file.
+std::string ReadFile(const std::string& path);
+// Reads a file of the source tree.
 std::string ReadSourceFile(const std::string& relativePath);
 
 } // namespace fake

@@ -11,7 +11,10 @@ class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::Reset();
-        fake::Current().descriptions[L"TFORM9"] = fake::ReadSourceFile("src/ufZembrik.dfm");
+        // As the program's start-up does before the window is built.
+        vcl::RegisterPictureTypes();
+        // The description as the exe embeds it, the header picture put in.
+        fake::Current().descriptions[L"TFORM9"] = fake::ReadFile(ZEMBRIK_BUILT_DESCRIPTION);
     }
     void TearDown() override {
         delete Application;

@@ -1,0 +1,464 @@
+// The header picture and the application icon, seen from outside: the pixels
+// on the screen against the picture stored in the exe (decoded by the
+// system's own PNG decoder, not ours), the window's icon against the icon
+// stored in the exe, and copies of the exe without the icon or with a broken
+// picture.
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+
+#include <wincodec.h>
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
+// A square picture, top row first, 0xAARRGGBB each.
+struct Argb {
+    int side = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// ---- the exe's resources ----
+
+class ResourceFile {
+public:
+    explicit ResourceFile(const std::wstring& path)
+        : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    ~ResourceFile() {
+        if (module_) FreeLibrary(module_);
+    }
+    ResourceFile(const ResourceFile&) = delete;
+    ResourceFile& operator=(const ResourceFile&) = delete;
+    std::optional<Bytes> Get(LPCWSTR type, LPCWSTR name) const {
+        HRSRC found = module_ ? FindResourceW(module_, name, type) : nullptr;
+        HGLOBAL loaded = found ? LoadResource(module_, found) : nullptr;
+        const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+        if (!data) return std::nullopt;
+        return Bytes(data, data + SizeofResource(module_, found));
+    }
+
+private:
+    HMODULE module_;
+};
+
+// The stored bytes of Image1's Picture.Data in a window description, and where
+// their hex digits lie in the text.
+struct StoredPicture {
+    Bytes bytes;
+    std::size_t hexStart = std::string::npos;
+    std::size_t hexEnd = std::string::npos;
+};
+StoredPicture FindStoredPicture(const std::string& description) {
+    StoredPicture p;
+    const std::string open = "Picture.Data = {";
+    const auto at = description.find(open);
+    if (at == std::string::npos) return p;
+    p.hexStart = at + open.size();
+    p.hexEnd = description.find('}', p.hexStart);
+    if (p.hexEnd == std::string::npos) return p;
+    int high = -1;
+    for (std::size_t i = p.hexStart; i < p.hexEnd; ++i) {
+        const char c = description[i];
+        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            p.bytes.push_back(static_cast<std::uint8_t>(high << 4 | v));
+            high = -1;
+        }
+    }
+    return p;
+}
+
+// The system's PNG decoder (Windows Imaging Component): straight BGRA rows.
+std::optional<std::vector<std::uint32_t>> DecodeWithSystem(const Bytes& png, UINT& width, UINT& height) {
+    struct Com {
+        Com() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+        ~Com() { CoUninitialize(); }
+    } com;
+    IWICImagingFactory* factory = nullptr;
+    IWICStream* stream = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    std::optional<std::vector<std::uint32_t>> result;
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                   reinterpret_cast<void**>(&factory))) &&
+        SUCCEEDED(factory->CreateStream(&stream)) &&
+        SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()))) &&
+        SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
+        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                        WICBitmapPaletteTypeCustom))) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+        if (SUCCEEDED(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                            reinterpret_cast<BYTE*>(pixels.data())))) {
+            result = std::move(pixels);
+        }
+    }
+    for (IUnknown* object : std::initializer_list<IUnknown*>{converter, frame, decoder, stream, factory}) {
+        if (object) object->Release();
+    }
+    return result;
+}
+
+// The image of the icon group MAINICON that is `side` pixels square, as stored.
+std::optional<Argb> StoredIconImage(const ResourceFile& exe, int side) {
+    const auto group = exe.Get(RT_GROUP_ICON, L"MAINICON");
+    if (!group || group->size() < 6) return std::nullopt;
+    const int count = (*group)[4] | (*group)[5] << 8;
+    for (int i = 0; i < count && 6 + 14 * (i + 1) <= static_cast<int>(group->size()); ++i) {
+        const std::uint8_t* entry = group->data() + 6 + 14 * i;
+        if (entry[0] != side) continue;
+        const auto image = exe.Get(RT_ICON, MAKEINTRESOURCEW(entry[12] | entry[13] << 8));
+        if (!image || image->size() < 40 + 4u * side * side) return std::nullopt;
+        Argb out{side, {}};
+        for (int y = 0; y < side; ++y) {
+            const std::uint8_t* row = image->data() + 40 + 4 * side * (side - 1 - y); // bottom-up
+            for (int x = 0; x < side; ++x) {
+                const std::uint8_t* p = row + 4 * x;
+                out.pixels.push_back(std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+            }
+        }
+        return out;
+    }
+    return std::nullopt;
+}
+
+// The pixels of an icon handle of this process or, on Windows, any process.
+std::optional<Argb> IconPixels(HICON icon) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info)) return std::nullopt;
+    std::optional<Argb> out;
+    BITMAP bm{};
+    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bm, &bm) && bm.bmWidth == bm.bmHeight) {
+        const int side = bm.bmWidth;
+        BITMAPINFO bmi{};
+        bmi.bmiHeader = {sizeof bmi.bmiHeader, side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<std::uint32_t> colour(static_cast<std::size_t>(side) * side);
+        std::vector<std::uint32_t> mask(colour.size());
+        HDC dc = GetDC(nullptr);
+        const bool read = GetDIBits(dc, info.hbmColor, 0, side, colour.data(), &bmi, DIB_RGB_COLORS) == side &&
+                          GetDIBits(dc, info.hbmMask, 0, side, mask.data(), &bmi, DIB_RGB_COLORS) == side;
+        ReleaseDC(nullptr, dc);
+        if (read) {
+            // An icon without alpha takes its transparency from the AND mask.
+            bool anyAlpha = false;
+            for (auto p : colour) anyAlpha = anyAlpha || (p >> 24) != 0;
+            if (!anyAlpha) {
+                for (std::size_t i = 0; i < colour.size(); ++i) {
+                    colour[i] = (colour[i] & 0xFFFFFF) | ((mask[i] & 0xFFFFFF) ? 0u : 0xFF000000u);
+                }
+            }
+            out = Argb{side, std::move(colour)};
+        }
+    }
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return out;
+}
+
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Under Wine an icon handle of another process cannot be read, and asking
+// another process's window for its icon gives nothing. What Wine does with a
+// window's big icon is to publish it as the X window's _NET_WM_ICON, which a
+// Linux desktop's taskbar and window manager show; xprop reads it back. The
+// value is a list of images, each its width, its height, then ARGB pixels.
+std::optional<Argb> PublishedIcon(HWND window) {
+    const auto xid = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
+    if (!xid) return std::nullopt;
+    static int serial = 0;
+    const std::wstring name = L"zembrik-icon-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    std::wstring command = L"/bin/sh -c \"/usr/bin/xprop -id " + std::to_wstring(xid) +
+                           L" -notype 32c _NET_WM_ICON > /tmp/" + name + L".part && mv /tmp/" + name + L".part /tmp/" +
+                           name + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        return std::nullopt;
+    }
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    const std::wstring file = L"Z:\\tmp\\" + name;
+    if (!WaitFor([&] { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10s)) return std::nullopt;
+    std::string text;
+    HANDLE in = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in != INVALID_HANDLE_VALUE) {
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got) text.append(buffer, got);
+        CloseHandle(in);
+    }
+    DeleteFileW(file.c_str());
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    std::vector<std::uint32_t> values;
+    std::istringstream numbers(text.substr(equals + 1));
+    std::string item;
+    while (std::getline(numbers, item, ',')) values.push_back(static_cast<std::uint32_t>(std::stoul(item)));
+    // The big icon is the largest image.
+    std::optional<Argb> largest;
+    for (std::size_t at = 0; at + 2 <= values.size();) {
+        const std::size_t w = values[at], h = values[at + 1];
+        if (w != h || at + 2 + w * h > values.size()) return std::nullopt;
+        if (!largest || static_cast<int>(w) > largest->side) {
+            largest = Argb{static_cast<int>(w), {values.begin() + static_cast<long>(at) + 2,
+                                                  values.begin() + static_cast<long>(at + 2 + w * h)}};
+        }
+        at += 2 + w * h;
+    }
+    return largest;
+}
+
+// The big icon of a window of another process.
+std::optional<Argb> BigIconOf(HWND window) {
+    DWORD_PTR icon = 0;
+    SendMessageTimeoutW(window, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+    if (!icon) icon = GetClassLongPtrW(window, GCLP_HICON);
+    if (auto pixels = IconPixels(reinterpret_cast<HICON>(icon))) return pixels;
+    if (UnderWine()) return PublishedIcon(window);
+    return std::nullopt;
+}
+
+// A copy of the program, changed by `edit`, as Zembrik.exe in a directory of
+// its own that goes with the object.
+class ProgramCopy {
+public:
+    ProgramCopy() {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        dir_ = std::wstring(temp) + L"zembrik-pictures-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(dir_.c_str(), nullptr);
+        exe_ = dir_ + L"\\Zembrik.exe";
+        ok_ = CopyFileW((DriverDirectory() + L"Zembrik.exe").c_str(), exe_.c_str(), FALSE) != 0;
+    }
+    ~ProgramCopy() {
+        DeleteFileW(exe_.c_str());
+        RemoveDirectoryW(dir_.c_str());
+    }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+    const std::wstring& Exe() const { return exe_; }
+    // Replaces (data) or removes (nullopt) one resource; true on success.
+    // The copy's resources are all written anew, since Wine's UpdateResource
+    // cannot remove one resource of an exe and keep the others.
+    bool Update(LPCWSTR type, LPCWSTR name, const std::optional<Bytes>& data) {
+        std::vector<Resource> all;
+        if (!ok_ || !ReadAll(all)) return false;
+        const ResourceId changedType(type), changedName(name);
+        HANDLE update = BeginUpdateResourceW(exe_.c_str(), TRUE);
+        if (!update) return false;
+        bool done = true, found = false;
+        for (auto& r : all) {
+            if (r.type == changedType && r.name == changedName && r.language == kEnglishUs) {
+                found = true;
+                if (!data) continue;
+                r.data = *data;
+            }
+            done = done && UpdateResourceW(update, r.type.Pointer(), r.name.Pointer(), r.language, r.data.data(),
+                                           static_cast<DWORD>(r.data.size()));
+        }
+        done = done && found;
+        return EndUpdateResourceW(update, !done) && done;
+    }
+
+private:
+    // A resource type or name: a number or a string.
+    struct ResourceId {
+        explicit ResourceId(LPCWSTR id)
+            : number(IS_INTRESOURCE(id) ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(id)) : 0),
+              text(IS_INTRESOURCE(id) ? L"" : id) {}
+        LPCWSTR Pointer() const { return number ? MAKEINTRESOURCEW(number) : text.c_str(); }
+        bool operator==(const ResourceId& o) const { return number == o.number && text == o.text; }
+        WORD number;
+        std::wstring text;
+    };
+    struct Resource {
+        ResourceId type;
+        ResourceId name;
+        WORD language;
+        Bytes data;
+    };
+    // Every resource of the program, in the order the system lists them.
+    bool ReadAll(std::vector<Resource>& out) const {
+        HMODULE module = LoadLibraryExW((DriverDirectory() + L"Zembrik.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (!module) return false;
+        struct Walk {
+            std::vector<Resource>* out;
+        } walk{&out};
+        EnumResourceTypesW(
+            module,
+            [](HMODULE m, LPWSTR type, LONG_PTR w) -> BOOL {
+                return EnumResourceNamesW(
+                    m, type,
+                    [](HMODULE m2, LPCWSTR type2, LPWSTR name, LONG_PTR w2) -> BOOL {
+                        return EnumResourceLanguagesW(
+                            m2, type2, name,
+                            [](HMODULE m3, LPCWSTR type3, LPCWSTR name3, WORD language, LONG_PTR w3) -> BOOL {
+                                auto* walk3 = reinterpret_cast<Walk*>(w3);
+                                HRSRC found = FindResourceExW(m3, type3, name3, language);
+                                HGLOBAL loaded = found ? LoadResource(m3, found) : nullptr;
+                                const auto* bytes = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+                                if (!bytes) return FALSE;
+                                walk3->out->push_back({ResourceId(type3), ResourceId(name3), language,
+                                                       Bytes(bytes, bytes + SizeofResource(m3, found))});
+                                return TRUE;
+                            },
+                            w2);
+                    },
+                    w);
+            },
+            reinterpret_cast<LONG_PTR>(&walk));
+        FreeLibrary(module);
+        return !out.empty();
+    }
+
+private:
+    std::wstring dir_;
+    std::wstring exe_;
+    bool ok_ = false;
+};
+
+// The start-up error box of a process, or null when none comes in time.
+HWND WaitForStartupErrorBox(DWORD pid, std::chrono::milliseconds timeout) {
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindProcessWindow(pid, L"#32770")) != nullptr; }, timeout);
+    return box;
+}
+
+std::wstring DescribeFirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
+                                     int width) {
+    std::size_t differing = 0, first = got.size();
+    for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
+        if (got[i] == want[i]) continue;
+        if (!differing++) first = i;
+    }
+    if (!differing) return L"";
+    wchar_t text[160];
+    swprintf(text, 160, L"%zu pixels differ; the first at (%d, %d): %08X instead of %08X", differing,
+             static_cast<int>(first % width), static_cast<int>(first / width), got[first], want[first]);
+    return text;
+}
+
+} // namespace
+
+TEST(Pictures, TheHeaderShowsThePictureExactlyAsStored) {
+    ResourceFile exe(DriverDirectory() + L"Zembrik.exe");
+    const auto description = exe.Get(RT_RCDATA, L"TFORM9");
+    ASSERT_TRUE(description);
+    const StoredPicture stored = FindStoredPicture(std::string(description->begin(), description->end()));
+    ASSERT_GT(stored.bytes.size(), 10u) << "the description carries no picture";
+    ASSERT_EQ(std::string(stored.bytes.begin(), stored.bytes.begin() + 10), std::string("\x09TPngImage"));
+    UINT width = 0, height = 0;
+    const auto picture = DecodeWithSystem(Bytes(stored.bytes.begin() + 10, stored.bytes.end()), width, height);
+    ASSERT_TRUE(picture) << "the system's decoder cannot read the stored picture";
+    ASSERT_EQ(width, 60u);
+    ASSERT_EQ(height, 65u);
+    std::vector<std::uint32_t> expected;
+    for (const auto p : *picture) {
+        ASSERT_EQ(p >> 24, 0xFFu) << "the stored picture is not opaque";
+        expected.push_back(p & 0xFFFFFF);
+    }
+
+    Program program;
+    ASSERT_NE(program.Window(), nullptr);
+    // The picture's place follows the window's scale; its size never does.
+    const int t = MeasuredDigitHeight();
+    const RECT client = program.ClientOnScreen(program.Window());
+    const int left = client.left + ScaleRound(958, t, 13);
+    const int top = client.top + ScaleRound(24, t, 13);
+    const RECT area{left, top, left + 60, top + 65};
+    Capture shown;
+    WaitFor([&] { return (shown = CaptureScreen(area)).pixels == expected; }, 5s);
+    EXPECT_EQ(DescribeFirstDifference(shown.pixels, expected, 60), L"");
+}
+
+TEST(Pictures, TheWindowCarriesTheApplicationIcon) {
+    ResourceFile exe(DriverDirectory() + L"Zembrik.exe");
+    const auto stored = StoredIconImage(exe, GetSystemMetrics(SM_CXICON));
+    ASSERT_TRUE(stored) << "no MAINICON image of the standard large size";
+    Program program;
+    ASSERT_NE(program.Window(), nullptr);
+    const auto icon = BigIconOf(program.Window());
+    ASSERT_TRUE(icon) << "the window's big icon cannot be read";
+    ASSERT_EQ(icon->side, stored->side);
+    EXPECT_EQ(DescribeFirstDifference(icon->pixels, stored->pixels, stored->side), L"");
+}
+
+TEST(Pictures, WithoutItsIconTheProgramStartsWithTheStockIcon) {
+    ProgramCopy copy;
+    ASSERT_TRUE(copy.Update(RT_GROUP_ICON, L"MAINICON", std::nullopt));
+    {
+        ResourceFile changed(copy.Exe());
+        ASSERT_FALSE(changed.Get(RT_GROUP_ICON, L"MAINICON")) << "MAINICON is still there";
+        ASSERT_TRUE(changed.Get(RT_RCDATA, L"TFORM9"));
+    }
+    const auto stock = IconPixels(LoadIconW(nullptr, IDI_APPLICATION));
+    ASSERT_TRUE(stock);
+    {
+        Program program(copy.Exe());
+        ASSERT_NE(program.Window(), nullptr) << "no window";
+        EXPECT_EQ(WindowText(program.Window()), L"Ruvo\u6559\u6750");
+        const auto icon = BigIconOf(program.Window());
+        ASSERT_TRUE(icon) << "the window's big icon cannot be read";
+        ASSERT_EQ(icon->side, stock->side);
+        EXPECT_EQ(DescribeFirstDifference(icon->pixels, stock->pixels, stock->side), L"");
+        PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(15s), 0);
+    }
+}
+
+TEST(Pictures, ABrokenPictureFailsStartUpWithTheReadersMessage) {
+    ProgramCopy copy;
+    std::string description;
+    {
+        ResourceFile exe(copy.Exe());
+        const auto stored = exe.Get(RT_RCDATA, L"TFORM9");
+        ASSERT_TRUE(stored);
+        description.assign(stored->begin(), stored->end());
+    }
+    // One bit changed in the middle of the picture's image data, whose chunk
+    // begins at byte 83 of the PNG stream.
+    const StoredPicture picture = FindStoredPicture(description);
+    ASSERT_NE(picture.hexEnd, std::string::npos);
+    std::size_t at = picture.hexStart;
+    for (int digits = 0; at < picture.hexEnd; ++at) {
+        if (std::isxdigit(static_cast<unsigned char>(description[at])) && ++digits == 1000) break;
+    }
+    ASSERT_LT(at, picture.hexEnd);
+    description[at] = description[at] == '0' ? '1' : '0';
+    ASSERT_TRUE(copy.Update(RT_RCDATA, L"TFORM9", Bytes(description.begin(), description.end())));
+
+    Program program(copy.Exe(), -1, false);
+    const HWND box = WaitForStartupErrorBox(program.ProcessId(), 15s);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_EQ(WindowText(box), L"Application Error");
+    EXPECT_EQ(FindProcessWindow(program.ProcessId(), L"TForm9"), nullptr) << "a window was shown";
+    const std::wstring text = WindowText(GetDlgItem(box, 0xFFFF)); // the box's message
+    EXPECT_NE(text.find(L"Exception EReadError in module Zembrik.exe"), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(L"\nError reading Image1.Picture.Data: PNG chunk IDAT at byte 83 has a wrong CRC."),
+              std::wstring::npos)
+        << testing::PrintToString(text);
+    EXPECT_TRUE(program.Running()) << "the process ended before the box was dismissed";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(15s), 1);
+}
