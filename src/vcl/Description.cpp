@@ -30,7 +30,7 @@ private:
     int line_ = 1;
 
     [[noreturn]] void Fail(const std::string& what) const {
-        throw EParserError(L"Line " + std::to_wstring(line_) + L": " + Utf8ToWide(what));
+        throw EParserError(L"Line " + IntToStr(line_) + L": " + Utf8ToWide(what));
     }
 
     bool AtEnd() const { return pos_ >= s_.size(); }

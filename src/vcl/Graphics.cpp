@@ -1,21 +1,22 @@
 #include "Graphics.h"
 
-#include <map>
-
 #include "SysUtils.h"
 
 namespace vcl {
 
 bool ColorFromName(const std::wstring& name, TColor& color) {
-    static const std::map<std::wstring, TColor> names = {
+    static const std::pair<const wchar_t*, TColor> names[] = {
         {L"clBlack", clBlack},         {L"clWhite", clWhite},     {L"clBlue", clBlue},
         {L"clRed", clRed},             {L"clLime", clLime},       {L"clWindowText", clWindowText},
         {L"clBtnFace", clBtnFace},     {L"clWindow", clWindow},
     };
-    const auto it = names.find(name);
-    if (it == names.end()) return false;
-    color = it->second;
-    return true;
+    for (const auto& [n, c] : names) {
+        if (name == n) {
+            color = c;
+            return true;
+        }
+    }
+    return false;
 }
 
 namespace {

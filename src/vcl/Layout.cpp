@@ -14,8 +14,9 @@ void DockChildren(const TRect& client, std::vector<DockItem>& items) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].align == align) group.push_back(i);
         }
-        // Nearer their edge first; stable_sort keeps list order on ties.
-        std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+        // Nearer their edge first, ties in list order: an insertion sort,
+        // which is stable and small, for the handful of controls a group has.
+        const auto nearer = [&](std::size_t a, std::size_t b) {
             const TRect& ra = items[a].bounds;
             const TRect& rb = items[b].bounds;
             switch (align) {
@@ -25,7 +26,10 @@ void DockChildren(const TRect& client, std::vector<DockItem>& items) {
             case TAlign::alRight: return ra.Right > rb.Right;
             default: return false;
             }
-        });
+        };
+        for (std::size_t k = 1; k < group.size(); ++k) {
+            for (std::size_t j = k; j > 0 && nearer(group[j], group[j - 1]); --j) std::swap(group[j], group[j - 1]);
+        }
         for (const std::size_t i : group) {
             TRect& r = items[i].bounds;
             const int w = r.Width();

@@ -27,7 +27,7 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 }
 
 std::wstring Num(std::uint64_t n) {
-    return std::to_wstring(n);
+    return UIntToStr(n);
 }
 
 bool IsLetter(std::uint8_t c) {

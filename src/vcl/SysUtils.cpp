@@ -1,6 +1,5 @@
 #include "SysUtils.h"
 
-#include <cstdio>
 #include <cwctype>
 
 #include "Platform.h"
@@ -9,7 +8,21 @@ Exception::Exception(std::wstring message)
     : message_(std::move(message)), address_(vcl::platform::CallerAddress()) {}
 
 std::wstring IntToStr(std::int32_t value) {
-    return std::to_wstring(value);
+    const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    return value < 0 ? L'-' + UIntToStr(magnitude) : UIntToStr(magnitude);
+}
+
+std::wstring UIntToStr(std::uint64_t value) {
+    // By hand: std::to_wstring formats through the C library's printf, which
+    // would bring its floating-point formatting into the program.
+    wchar_t digits[20];
+    wchar_t* const end = digits + 20;
+    wchar_t* p = end;
+    do {
+        *--p = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::wstring(p, end);
 }
 
 std::wstring DefaultTitleFromModulePath(const std::wstring& modulePath) {
@@ -30,9 +43,12 @@ std::wstring WithTerminatingPeriod(const std::wstring& message) {
 
 std::wstring StartupErrorText(const std::wstring& className, const std::wstring& moduleName,
                               const void* address, const std::wstring& message) {
-    wchar_t hex[2 * sizeof(void*) + 1];
-    std::swprintf(hex, sizeof hex / sizeof hex[0], L"%0*llX", static_cast<int>(2 * sizeof(void*)),
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+    // The address in upper-case hex, as many digits as a pointer has.
+    std::wstring hex(2 * sizeof(void*), L'0');
+    std::uintptr_t bits = reinterpret_cast<std::uintptr_t>(address);
+    for (auto digit = hex.rbegin(); digit != hex.rend(); ++digit, bits >>= 4) {
+        *digit = L"0123456789ABCDEF"[bits & 0xF];
+    }
     std::wstring text = L"Exception " + className + L" in module " + moduleName + L" at " + hex + L".\n";
     text += message;
     if (message.empty() || message.back() != L'.') text += L'.';

@@ -42,6 +42,8 @@ VCL_DECLARE_ERROR(EInvalidGraphic, Exception);
 
 // Decimal form of an integer: digits only, a leading minus for negatives.
 std::wstring IntToStr(std::int32_t value);
+// The same for an unsigned 64-bit value (sizes and offsets).
+std::wstring UIntToStr(std::uint64_t value);
 
 // The application's default title: the executable's file name without its
 // directory, cut at its first full stop, every character after the first in

@@ -9,6 +9,9 @@ TEST(IntToStr, DecimalFormWithoutLeadingZeros) {
     EXPECT_EQ(IntToStr(-1), L"-1");
     EXPECT_EQ(IntToStr(INT32_MIN), L"-2147483648");
     EXPECT_EQ(IntToStr(1234567), L"1234567");
+    EXPECT_EQ(UIntToStr(0), L"0");
+    EXPECT_EQ(UIntToStr(4294967296u), L"4294967296");
+    EXPECT_EQ(UIntToStr(UINT64_MAX), L"18446744073709551615");
 }
 
 TEST(DefaultTitle, FollowsTheExecutablesFileName) {
