@@ -1,19 +1,78 @@
 #!/usr/bin/env bash
-# Runs the end-to-end driver under Wine on a virtual display, in a prefix made
-# for the tests (the real Tahoma, the Chinese font link, Wine-drawn frames).
+# Runs the end-to-end driver under Wine on a virtual display.
 #   e2e-run.sh PATH/TO/e2e_tests.exe [gtest options]
+#
+# Prefixes (made once, kept under ~/.cache/zembrik/), all with Wine-drawn frames:
+#   design  the real Tahoma (digit height 13), no visual style: every test but
+#           the VisualStyles ones runs here
+#   plain   Wine's substitute face (digit height 12): the Layout tests again
+#   dpi120  the real Tahoma at 120 pixels per inch: the Layout tests again
+#   styled  the design prefix with Wine's light visual style: the VisualStyles tests
+# With gtest options given, only the design prefix runs, unless
+# ZEMBRIK_E2E_PREFIXES names the prefixes to use ("design plain dpi120 styled").
+#
+# A small X client counts the bells rung on the display; the driver reads its
+# log (ZEMBRIK_BELL_LOG) to hear the program's alert sound.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
-driver="$1"; shift
-export WINEPREFIX="${ZEMBRIK_E2E_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-e2e-$ZEMBRIK_ARCH}"
-bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
-export driver
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$WINESERVER" -p 60
-  "$WINE" cmd /c exit >/dev/null 2>&1 || true
+driver="$(realpath "$1")"; shift
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
+
+listener="$(dirname "$driver")/bell_listener"
+if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
+  cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
+fi
+
+prefixes="${ZEMBRIK_E2E_PREFIXES:-}"
+if [ -z "$prefixes" ]; then
+  if [ $# -gt 0 ]; then prefixes=design; else prefixes="design plain dpi120 styled"; fi
+fi
+for p in $prefixes; do
+  case "$p" in
+    design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-$ZEMBRIK_ARCH}" design --undecorated ;;
+    plain) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-plain-$ZEMBRIK_ARCH" plain --undecorated ;;
+    dpi120) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-dpi120-$ZEMBRIK_ARCH" design --dpi 120 --undecorated ;;
+    styled) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-styled-$ZEMBRIK_ARCH" design --undecorated --style light ;;
+    *) echo "unknown prefix $p" >&2; exit 2 ;;
+  esac
+done
+
+bells="$(mktemp --suffix=.bells)"
+trap 'rm -f "$bells"' EXIT
+export driver listener bells prefixes cache
+# Wide enough for two copies of the window side by side.
+xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
+  set -u
+  coproc LISTENER { exec "$listener" "$bells"; }
+  if ! read -r -t 10 ready <&"${LISTENER[0]}" || [ "$ready" != ready ]; then
+    echo "the bell listener did not start" >&2; exit 1
+  fi
+  export ZEMBRIK_BELL_LOG="$bells"
   rc=0
-  timeout 840 "$WINE" "$driver" --gtest_color=no "$@" || rc=$?
-  "$WINESERVER" -k || true
+  for p in $prefixes; do
+    unset ZEMBRIK_E2E_STYLE
+    filter=()
+    case "$p" in
+      design) export WINEPREFIX="${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-$ZEMBRIK_ARCH}"
+              export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="-VisualStyles.*") ;;
+      plain)  export WINEPREFIX="$cache/wine-e2e-plain-$ZEMBRIK_ARCH"
+              export ZEMBRIK_E2E_DIGIT_HEIGHT=12 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="Layout.*") ;;
+      dpi120) export WINEPREFIX="$cache/wine-e2e-dpi120-$ZEMBRIK_ARCH"
+              export ZEMBRIK_E2E_DIGIT_HEIGHT=17 ZEMBRIK_E2E_PPI=120; filter=(--gtest_filter="Layout.*") ;;
+      styled) export WINEPREFIX="$cache/wine-e2e-styled-$ZEMBRIK_ARCH"
+              export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_STYLE=light
+              filter=(--gtest_filter="VisualStyles.*") ;;
+    esac
+    echo "== end-to-end tests in the $p prefix"
+    "$WINESERVER" -p 60
+    "$WINE" cmd /c exit >/dev/null 2>&1 || true
+    code=0
+    timeout -k 10 600 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" || code=$?
+    "$WINESERVER" -k || true
+    "$WINESERVER" -w || true
+    [ "$code" -eq 0 ] || rc=$code
+  done
+  kill "$LISTENER_PID" 2>/dev/null || true
   exit $rc
 ' _ "$@"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Creates (once) a Wine prefix in which the program looks as on Windows:
-#   wine-prefix.sh PREFIX [design|plain] [--dpi N] [--undecorated]
+#   wine-prefix.sh PREFIX [design|plain] [--dpi N] [--undecorated] [--style light]
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
-# plain: Wine's substitute face is used instead (it measures 12).
-# Chinese glyphs come from WenQuanYi Micro Hei through a font link.
-# --undecorated lets Wine draw the frame itself (for a display without a
-# window manager, such as Xvfb).
+# plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
+# Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
+# face that serves for Tahoma.
+# --undecorated is for a display without a window manager, such as Xvfb: Wine
+# draws the frames itself and places, maximises and restores the windows itself.
+# --style light turns on Wine's light visual style (by default none is active).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine-env.sh"
@@ -14,15 +16,23 @@ prefix="$1"; shift
 kind="${1:-design}"; [ $# -gt 0 ] && shift
 dpi=96
 decorated=Y
+style=none
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi="$2"; shift 2 ;;
     --undecorated) decorated=N; shift ;;
+    --style) style="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
+case "$style" in
+  none) theme='"ThemeActive"="0"' ;;
+  light) theme='"ThemeActive"="1"
+"DllName"="C:\\windows\\resources\\themes\\light\\light.msstyles"' ;;
+  *) echo "unknown style $style" >&2; exit 2 ;;
+esac
 
-stamp="$prefix/.zembrik-$kind-$dpi-$decorated-$ZEMBRIK_ARCH"
+stamp="$prefix/.zembrik-v2-$kind-$dpi-$decorated-$style-$ZEMBRIK_ARCH"
 if [ -f "$stamp" ]; then exit 0; fi
 
 export WINEPREFIX="$prefix"
@@ -56,13 +66,23 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
 "Decorated"="$decorated"
+"Managed"="$decorated"
+
+[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]
+$theme
 
 [HKEY_CURRENT_USER\\Control Panel\\Sound]
 "Beep"="Yes"
 REG
 "$WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
-"$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-  /v Tahoma /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+linked=Tahoma
+# Linked from Tahoma, the Chinese font would itself stand in for the missing Tahoma.
+if [ "$kind" = plain ]; then
+  linked="Liberation Sans"
+  "$WINE" reg delete "$links" /v Tahoma /f >/dev/null 2>&1 || true
+fi
+"$WINE" reg add "$links" /v "$linked" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
 "$WINESERVER" -w || true
 rm -f "$prefix"/.zembrik-*
 touch "$stamp"

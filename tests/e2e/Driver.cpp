@@ -1,8 +1,7 @@
 #include "Driver.h"
 
+#include <atomic>
 #include <thread>
-
-
 
 namespace e2e {
 
@@ -16,6 +15,14 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     }
 }
 
+void Pause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+long long MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
 std::wstring DriverDirectory() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -23,33 +30,78 @@ std::wstring DriverDirectory() {
     return dir.substr(0, dir.find_last_of(L"\\/") + 1);
 }
 
+namespace {
+// A plain function, not a lambda: on 32-bit Windows the callback must be stdcall.
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    std::vector<HWND> all;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+std::vector<HWND> ChildWindows(HWND parent) {
+    std::vector<HWND> all;
+    EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+} // namespace
+
 HWND FindProcessWindow(DWORD pid, const wchar_t* className) {
-    struct Search {
-        DWORD pid;
-        const wchar_t* className;
-        HWND found;
-    } search{pid, className, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t cls[64] = {};
-            GetClassNameW(hwnd, cls, 64);
-            if (owner == s->pid && wcscmp(cls, s->className) == 0 && IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND hwnd : TopLevelWindows()) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == pid && ClassName(hwnd) == className && IsWindowVisible(hwnd)) return hwnd;
+    }
+    return nullptr;
 }
 
 std::wstring WindowText(HWND hwnd) {
-    wchar_t text[256] = {};
-    GetWindowTextW(hwnd, text, 256);
+    wchar_t text[1024] = {};
+    GetWindowTextW(hwnd, text, 1024);
     return text;
+}
+
+std::wstring ClassName(HWND hwnd) {
+    wchar_t cls[256] = {};
+    GetClassNameW(hwnd, cls, 256);
+    return cls;
+}
+
+RECT RectInParent(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    if (HWND parent = GetParent(hwnd); parent && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD)) {
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    }
+    return r;
+}
+
+HWND WaitForMessageBox(DWORD pid, std::chrono::milliseconds timeout) {
+    HWND box = nullptr;
+    WaitFor([&] { return (box = FindProcessWindow(pid, L"#32770")) != nullptr; }, timeout);
+    // Let it paint before anyone looks at it or clicks it.
+    if (box) Pause(200ms);
+    return box;
+}
+
+std::wstring MessageBoxText(HWND box) {
+    // The box keeps its text in a static control with the identifier 0xFFFF.
+    if (HWND text = GetDlgItem(box, 0xFFFF)) return WindowText(text);
+    std::wstring all;
+    for (HWND child : ChildWindows(box)) {
+        if (_wcsicmp(ClassName(child).c_str(), L"Static") == 0) all += WindowText(child);
+    }
+    return all;
+}
+
+void DismissMessageBox(HWND box) {
+    HWND ok = GetDlgItem(box, IDOK);
+    if (!ok) ok = GetDlgItem(box, IDCANCEL);
+    if (ok) ClickCenter(ok);
 }
 
 Program::Program(std::wstring exe, int showCommand, bool waitForWindow) {
@@ -63,6 +115,7 @@ Program::Program(std::wstring exe, int showCommand, bool waitForWindow) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &process_)) {
+        problem_ = "CreateProcess failed with error " + std::to_string(GetLastError());
         process_ = {};
         return;
     }
@@ -71,6 +124,8 @@ Program::Program(std::wstring exe, int showCommand, bool waitForWindow) {
         WaitFor([&] { return (window_ = FindProcessWindow(process_.dwProcessId, L"TForm9")) != nullptr; }, 15s);
         // Let the first paint reach the screen.
         if (window_) std::this_thread::sleep_for(300ms);
+        else if (Running()) problem_ = "no window within 15 s";
+        else problem_ = "the program ended with code " + std::to_string(WaitForExit(0ms)) + " before showing its window";
     }
 }
 
@@ -97,24 +152,10 @@ long Program::WaitForExit(std::chrono::milliseconds timeout) {
 }
 
 HWND Program::Button(const std::wstring& caption) const {
-    struct Search {
-        const std::wstring* caption;
-        HWND found;
-    } search{&caption, nullptr};
-    EnumChildWindows(
-        window_,
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            wchar_t cls[32] = {};
-            GetClassNameW(hwnd, cls, 32);
-            if (_wcsicmp(cls, L"Button") == 0 && WindowText(hwnd) == *s->caption) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND hwnd : ChildWindows(window_)) {
+        if (_wcsicmp(ClassName(hwnd).c_str(), L"Button") == 0 && WindowText(hwnd) == caption) return hwnd;
+    }
+    return nullptr;
 }
 
 HWND Program::Focus() const {
@@ -129,6 +170,12 @@ RECT Program::ClientOnScreen(HWND hwnd) const {
     RECT r{};
     GetClientRect(hwnd, &r);
     MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+RECT Program::OnScreen(const RECT& client) const {
+    RECT r = client;
+    MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
@@ -182,6 +229,27 @@ void PressKey(WORD vk, bool shift, bool ctrl, bool alt) {
     std::this_thread::sleep_for(100ms);
 }
 
+POINT NonClientPoint(HWND window, LRESULT hitCode) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    const auto hit = [&](int x, int y) {
+        DWORD_PTR result = HTNOWHERE;
+        SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &result);
+        return static_cast<LRESULT>(result) == hitCode;
+    };
+    // The caption's buttons sit at its right end; its middle row is tried first.
+    const int middle = r.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = r.right - 2; x > r.right - 200 && x > r.left; x -= 2) {
+        if (hit(x, middle)) return {x - 4, middle};
+    }
+    for (int y = r.top; y < r.top + 60 && y < r.bottom; y += 3) {
+        for (int x = r.right - 1; x > r.right - 200 && x > r.left; x -= 3) {
+            if (hit(x, y)) return {x - 3, y};
+        }
+    }
+    return {-1, -1};
+}
+
 Capture CaptureScreen(const RECT& r) {
     Capture c;
     c.width = r.right - r.left;
@@ -211,9 +279,17 @@ Capture CaptureScreen(const RECT& r) {
     return c;
 }
 
-int MeasuredDigitHeight() {
+int ScreenPixelsPerInch() {
     HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return ppi;
+}
+
+int MeasuredDigitHeight() {
+    const int height = ScaleRound(-11, ScreenPixelsPerInch(), 96);
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size{};
@@ -227,7 +303,41 @@ int MeasuredDigitHeight() {
 int ScaleRound(int value, int m, int d) {
     const long long num = static_cast<long long>(value) * m;
     const long long q = num / d;
-    return static_cast<int>(2 * (num % d) >= d ? q + 1 : q);
+    const long long rem = num % d;
+    if (2 * (rem < 0 ? -rem : rem) >= d) return static_cast<int>(num < 0 ? q - 1 : q + 1);
+    return static_cast<int>(q);
+}
+
+ScratchDir::ScratchDir() {
+    static std::atomic<int> counter{0};
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring base(temp);
+    if (!base.empty() && base.back() == L'\\') base.pop_back();
+    for (;;) {
+        path_ = base + L"\\zembrik-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((*this / found.cFileName).c_str());
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(path_.c_str());
+}
+
+bool Touch(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
 }
 
 } // namespace e2e

@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 // Waits until the condition holds or the deadline passes; true if it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
              std::chrono::milliseconds poll = 20ms);
+void Pause(std::chrono::milliseconds duration);
+long long MillisecondsSince(Clock::time_point start);
 
 // The directory of the driver, where the program under test lies too.
 std::wstring DriverDirectory();
@@ -32,6 +34,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     HWND Window() const { return window_; }
+    // Why there is no window, when there is none.
+    const std::string& Problem() const { return problem_; }
     DWORD ProcessId() const { return process_.dwProcessId; }
     bool Running() const;
     // Waits for the process to end; returns its exit code, or -1 on time-out.
@@ -42,20 +46,36 @@ public:
     HWND Focus() const;
     // Client rectangle of a window in screen coordinates.
     RECT ClientOnScreen(HWND hwnd) const;
+    // A rectangle in the main window's client coordinates, on the screen.
+    RECT OnScreen(const RECT& client) const;
 
 private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
+    std::string problem_;
 };
 
 // Top-level visible window of a process with the class name, or null.
 HWND FindProcessWindow(DWORD pid, const wchar_t* className);
 std::wstring WindowText(HWND hwnd);
+std::wstring ClassName(HWND hwnd);
+// A window's rectangle in its parent's client coordinates (the screen's for a top-level one).
+RECT RectInParent(HWND hwnd);
+
+// Message boxes of a process: the box's window (class "#32770"), its text and
+// its OK button.
+HWND WaitForMessageBox(DWORD pid, std::chrono::milliseconds timeout);
+std::wstring MessageBoxText(HWND box);
+// Presses the box's OK button with the mouse.
+void DismissMessageBox(HWND box);
 
 // Real input.
 void ClickAt(POINT screen);
 void ClickCenter(HWND hwnd);
 void PressKey(WORD vk, bool shift = false, bool ctrl = false, bool alt = false);
+// A screen point over the part of a top-level window that answers the hit
+// test with this code (HTCLOSE, HTMAXBUTTON …), or {-1, -1}.
+POINT NonClientPoint(HWND window, LRESULT hitCode);
 
 // Pixels of a screen rectangle, 0x00RRGGBB each, row by row.
 struct Capture {
@@ -71,9 +91,31 @@ struct Capture {
 Capture CaptureScreen(const RECT& r);
 inline unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
 
-// Height of the digit 0 in Tahoma at -11 in this prefix (13 with the real face).
+// The logical resolution the system reports to programs that are not aware of
+// display scaling, as the program under test is.
+int ScreenPixelsPerInch();
+// Height of the digit 0 in the window's own font (Tahoma -11, adjusted to the
+// resolution) in this prefix: 13 with the real face at 96 pixels per inch.
 int MeasuredDigitHeight();
 // value * m / d, rounded half away from zero.
 int ScaleRound(int value, int m, int d);
+
+// A directory of its own under the temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+// Creates an empty file (or empties one); true on success.
+bool Touch(const std::wstring& path);
 
 } // namespace e2e

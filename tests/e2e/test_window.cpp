@@ -1,45 +1,381 @@
-// The window as it opens, and a first count, seen from outside.
+// The window as it opens: its rectangles, colours and texts in the running
+// prefix (the runner repeats the Layout tests in prefixes with other fonts and
+// resolutions), the label backgrounds with and without a visual style, the
+// show requests, maximising and restoring.
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+#include "Expected.h"
 
-#include <thread>
+#include <cstdlib>
 
 using namespace e2e;
 
-TEST(Window, OpensCentredWithItsCaptionSizeAndFocusOnClose) {
-    Program program;
-    ASSERT_NE(program.Window(), nullptr) << "no window";
-    EXPECT_EQ(WindowText(program.Window()), L"Ruvo\u6559\u6750");
-    const int t = MeasuredDigitHeight();
-    RECT client{};
-    GetClientRect(program.Window(), &client);
-    EXPECT_EQ(client.right, ScaleRound(1018, t, 13)) << "digit height " << t;
-    EXPECT_EQ(client.bottom, ScaleRound(739, t, 13)) << "digit height " << t;
-    RECT outer{};
-    GetWindowRect(program.Window(), &outer);
-    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
-    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
-    EXPECT_EQ(program.Focus(), program.Button(L"Close"));
+namespace {
+
+const std::wstring kTitle = L"Ruvo\u6559\u6750";
+const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
+// The credit line in the header, as the window description has it.
+const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
+
+const unsigned kPanelGreen = Rgb(128, 255, 128);
+const unsigned kCreditGround = Rgb(221, 255, 221);
+const unsigned kWhite = Rgb(255, 255, 255);
+
+int EnvNumber(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : 0;
 }
 
-TEST(Countdown, StartChangesTheDisplayAboutASecondLaterAndCloseEndsWithZero) {
-    Program program;
-    ASSERT_NE(program.Window(), nullptr);
-    const RECT client = program.ClientOnScreen(program.Window());
-    const int t = MeasuredDigitHeight();
-    // The time display lies between header and footer.
-    const RECT display{client.left, client.top + ScaleRound(89, t, 13), client.right,
-                       client.top + ScaleRound(627, t, 13)};
-    const Capture before = CaptureScreen(display);
-    ClickCenter(program.Button(L"Start"));
-    const auto clicked = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(CaptureScreen(display), before) << "the display changed at once";
-    ASSERT_TRUE(WaitFor([&] { return CaptureScreen(display) != before; }, 5s)) << "the display never changed";
-    const auto elapsed = Clock::now() - clicked;
-    EXPECT_GE(elapsed, 800ms);
-    EXPECT_LE(elapsed, 3000ms);
-    ClickCenter(program.Button(L"Close"));
-    EXPECT_EQ(program.WaitForExit(15s), 0);
+bool Inside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
+
+std::string Show(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
+    if (EqualRect(&actual, &expected)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "is " << Show(actual) << ", expected " << Show(expected);
+}
+
+std::string Hex(unsigned rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06X", rgb);
+    return text;
+}
+
+// Every pixel of the rectangle (in the capture's coordinates) has the colour,
+// except those for which `skip` holds.
+testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
+                               const std::function<bool(int, int)>& skip = nullptr) {
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (skip && skip(x, y)) continue;
+            if (c.At(x, y) != colour) {
+                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
+                                                   << ", expected " << Hex(colour);
+            }
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+int Count(const Capture& c, const RECT& r, unsigned colour) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) n += c.At(x, y) == colour;
+    }
+    return n;
+}
+
+// The two panels: header (at the top) and footer.
+std::pair<HWND, HWND> Panels(HWND window) {
+    std::vector<HWND> panels;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == L"TPanel") panels.push_back(child);
+    }
+    if (panels.size() != 2) return {nullptr, nullptr};
+    if (RectInParent(panels[0]).top != 0) std::swap(panels[0], panels[1]);
+    return {panels[0], panels[1]};
+}
+
+// Rectangles of the strips and buttons against those expected for a client
+// area of the window's present size.
+void ExpectStripsAndButtons(const Program& program, const ExpectedLayout& layout) {
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    const auto [header, footer] = Panels(program.Window());
+    ASSERT_NE(header, nullptr) << "the window should have two panels";
+    EXPECT_TRUE(SameRect(RectInParent(header), layout.Header(client.right))) << "header";
+    EXPECT_TRUE(SameRect(RectInParent(footer), layout.Footer(client.right, client.bottom))) << "footer";
+    EXPECT_EQ(GetParent(program.Button(L"Close")), footer);
+    EXPECT_TRUE(SameRect(RectInParent(program.Button(L"Reset")), layout.Reset())) << "Reset";
+    EXPECT_TRUE(SameRect(RectInParent(program.Button(L"Start")), layout.Start())) << "Start";
+    EXPECT_TRUE(SameRect(RectInParent(program.Button(L"Close")), layout.Close(client.right))) << "Close";
+}
+
+// The credit label's rectangle in the window's client area (it is docked at
+// the header's right edge and as wide as its text).
+RECT CreditLabel(const ExpectedLayout& layout, int clientWidth) {
+    const Font font(layout.FontHeight(-15));
+    return {clientWidth - font.Measure(kCredit).cx, 0, clientWidth, layout.HeaderHeight()};
+}
+
+// Where the header picture may lie (its size is that of the picture, 60 × 65).
+RECT PictureArea(const ExpectedLayout& layout) {
+    const POINT p = layout.Image();
+    return {p.x, p.y, p.x + 60, p.y + 65};
+}
+
+// Without a visual style the credit label paints its own ground: a rectangle
+// of (221, 255, 221) as wide as its text and as high as the header, under the
+// white text line at its top (and under the picture, which is not looked at here).
+void ExpectOpaqueCreditLabel(const Capture& client, const ExpectedLayout& layout) {
+    const RECT label = CreditLabel(layout, client.width);
+    const RECT picture = PictureArea(layout);
+    const int line = Font(layout.FontHeight(-15)).Measure(kCredit).cy;
+    EXPECT_TRUE(AllOf(client, {label.left, line, label.right, label.bottom}, kCreditGround,
+                      [&](int x, int y) { return Inside(picture, x, y); }))
+        << "below the credit text, label " << Show(label);
+    EXPECT_TRUE(AllOf(client, {label.left - 1, line, label.left, picture.top}, kPanelGreen)) << "left of the label";
+    int text = 0;
+    for (int y = 0; y < line; ++y) {
+        for (int x = label.left; x < label.right; ++x) {
+            const unsigned px = client.At(x, y);
+            // White text, smoothed onto the label's ground.
+            EXPECT_TRUE((px >> 8 & 0xFF) == 255 && (px >> 16) >= 221 && (px & 0xFF) >= 221)
+                << "pixel (" << x << ", " << y << ") of the credit line is " << Hex(px);
+            text += px != kCreditGround;
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GT(text, 0) << "no credit text";
+}
+
+TEST(Layout, ClientAreaStripsAndButtonsFollowTheMeasuredDigitHeight) {
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    // The runner says which prefix it made; a prefix that lost its fonts
+    // would otherwise pass with other numbers.
+    if (const int t = EnvNumber("ZEMBRIK_E2E_DIGIT_HEIGHT")) EXPECT_EQ(layout.t, t);
+    if (const int ppi = EnvNumber("ZEMBRIK_E2E_PPI")) EXPECT_EQ(layout.ppi, ppi);
+
+    Program program;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    EXPECT_EQ(WindowText(program.Window()), kTitle);
+    const LONG style = GetWindowLongW(program.Window(), GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+              WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    EXPECT_EQ(style & WS_THICKFRAME, 0) << "the frame can be dragged";
+
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    EXPECT_EQ(client.right, layout.ClientWidth()) << "digit height " << layout.t;
+    EXPECT_EQ(client.bottom, layout.ClientHeight()) << "digit height " << layout.t;
+    ExpectStripsAndButtons(program, layout);
+    // The strip of footer between Start and Close: 151 pixels at the design size.
+    EXPECT_EQ(layout.Close(client.right).left - layout.Start().right, layout.S(729) - layout.S(578));
+
+    // Centred on the primary screen (divisions truncated), or at the virtual
+    // desktop's edge when larger than the screen.
+    RECT outer{};
+    GetWindowRect(program.Window(), &outer);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    EXPECT_EQ(outer.left, std::max((GetSystemMetrics(SM_CXSCREEN) - width) / 2, GetSystemMetrics(SM_XVIRTUALSCREEN)));
+    EXPECT_EQ(outer.top, std::max((GetSystemMetrics(SM_CYSCREEN) - height) / 2, GetSystemMetrics(SM_YVIRTUALSCREEN)));
+}
+
+TEST(Layout, ColoursTextsAndTheOneMinuteDisplay) {
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    Program program;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    const Capture shot = CaptureScreen(program.OnScreen(client));
+    const int w = client.right;
+    const RECT footer = layout.Footer(w, client.bottom);
+
+    // The footer between Start and Close shows its green.
+    EXPECT_TRUE(AllOf(shot, {layout.Start().right, footer.top, layout.Close(w).left, footer.bottom}, kPanelGreen))
+        << "footer strip between Start and Close";
+
+    // The header: caption at its left, then green up to the credit label.
+    const Font panelFont(layout.FontHeight(-32));
+    const int captionEnd = panelFont.Measure(kHeaderCaption).cx;
+    const RECT label = CreditLabel(layout, w);
+    EXPECT_TRUE(AllOf(shot, {captionEnd + 1, 0, label.left, layout.HeaderHeight()}, kPanelGreen,
+                      [&](int x, int y) { return Inside(PictureArea(layout), x, y); }))
+        << "header between its caption and the credit label";
+    ExpectOpaqueCreditLabel(shot, layout);
+
+    // The time display: white ground, blue digits, "1:00" as drawn here.
+    const RECT display = layout.TimeDisplay(w, client.bottom);
+    EXPECT_EQ(shot.At(display.left, display.top), kWhite);
+    EXPECT_EQ(shot.At(display.right - 1, display.bottom - 1), kWhite);
+    EXPECT_GT(Count(shot, display, Rgb(0, 0, 255)), 1000) << "no blue digits";
+    EXPECT_EQ(TimeDisplay(program, layout).Read(), L"1:00");
+}
+
+// The header caption is drawn in the header's font and colour, left-aligned
+// and centred vertically; its Chinese characters come from the system's font
+// fallback, so each shows its own glyph rather than one shared empty box.
+TEST(Layout, HeaderCaptionShowsItsChineseGlyphs) {
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    Program program;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const Font font(layout.FontHeight(-32));
+    const int captionEnd = font.Measure(kHeaderCaption).cx;
+    const int height = layout.HeaderHeight();
+    const Capture shot = CaptureScreen(program.OnScreen({0, 0, captionEnd + 2, height}));
+    const Capture drawn = Render(captionEnd + 2, height, kPanelGreen, [&](HDC dc) {
+        HGDIOBJ old = SelectObject(dc, font.Get());
+        RECT r{0, 0, layout.ClientWidth(), height};
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        DrawTextW(dc, kHeaderCaption.c_str(), static_cast<int>(kHeaderCaption.size()), &r,
+                  DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_EXPANDTABS);
+        SelectObject(dc, old);
+    });
+    EXPECT_TRUE(shot == drawn) << "the header caption is not drawn as expected";
+
+    // Cut the caption into its characters and compare them with one another.
+    std::vector<Capture> glyphs;
+    for (size_t i = 1; i < kHeaderCaption.size(); ++i) {
+        const int left = font.Measure(kHeaderCaption.substr(0, i)).cx;
+        const int right = font.Measure(kHeaderCaption.substr(0, i + 1)).cx;
+        Capture g;
+        g.width = right - left;
+        g.height = height;
+        for (int y = 0; y < height; ++y) {
+            for (int x = left; x < right; ++x) g.pixels.push_back(shot.At(x, y));
+        }
+        EXPECT_GT(g.width, 0);
+        EXPECT_LT(Count(g, {0, 0, g.width, height}, kPanelGreen), g.width * height) << "character " << i << " is blank";
+        glyphs.push_back(std::move(g));
+    }
+    std::string alike;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        for (size_t j = i + 1; j < glyphs.size(); ++j) {
+            if (glyphs[i] == glyphs[j]) alike += " " + std::to_string(i + 1) + "=" + std::to_string(j + 1);
+        }
+    }
+    EXPECT_EQ(alike, "") << "characters that look the same (empty boxes?)";
+}
+
+// Under a visual style the labels paint no ground: the credit text lies on the
+// header's green, and (221, 255, 221) shows nowhere.
+TEST(VisualStyles, UnderTheLightStyleTheCreditLabelPaintsNoGround) {
+    const char* style = std::getenv("ZEMBRIK_E2E_STYLE");
+    if (!style || std::string(style) != "light") {
+        GTEST_SKIP() << "needs a prefix with Wine's light visual style (scripts/e2e-run.sh makes one)";
+    }
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    Program program;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    const Capture shot = CaptureScreen(program.OnScreen(client));
+    const RECT label = CreditLabel(layout, client.right);
+    const RECT picture = PictureArea(layout);
+    const int line = Font(layout.FontHeight(-15)).Measure(kCredit).cy;
+    EXPECT_EQ(Count(shot, layout.Header(client.right), kCreditGround), 0) << "the credit label painted its ground";
+    EXPECT_TRUE(AllOf(shot, {label.left, line, label.right, label.bottom}, kPanelGreen,
+                      [&](int x, int y) { return Inside(picture, x, y); }))
+        << "below the credit text";
+    EXPECT_GT(Count(shot, {label.left, 0, label.right, line}, kWhite), 0) << "no credit text";
+    EXPECT_EQ(TimeDisplay(program, layout).Read(), L"1:00");
+}
+
+// The show request that starts the program: maximised, minimised without
+// activation, and anything else normal (a request to hide or to minimise with
+// activation included).
+TEST(ShowRequest, MaximisedMinimisedWithoutActivationOrNormal) {
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    enum State { kNormal, kMaximised, kMinimisedInactive };
+    const struct {
+        int show; // -1: no request in the start-up information
+        State state;
+        const char* name;
+    } cases[] = {
+        {SW_SHOWMAXIMIZED, kMaximised, "SW_SHOWMAXIMIZED"},
+        {SW_SHOWMINNOACTIVE, kMinimisedInactive, "SW_SHOWMINNOACTIVE"},
+        {SW_SHOWNORMAL, kNormal, "SW_SHOWNORMAL"},
+        {-1, kNormal, "no request"},
+        {SW_HIDE, kNormal, "SW_HIDE"},
+        {SW_SHOWMINIMIZED, kNormal, "SW_SHOWMINIMIZED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program(L"", c.show);
+        ASSERT_NE(program.Window(), nullptr) << program.Problem();
+        const HWND window = program.Window();
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(IsZoomed(window) != 0, c.state == kMaximised);
+        EXPECT_EQ(IsIconic(window) != 0, c.state == kMinimisedInactive);
+        EXPECT_EQ(GetForegroundWindow() == window, c.state != kMinimisedInactive);
+        RECT client{};
+        GetClientRect(window, &client);
+        if (c.state == kNormal) {
+            EXPECT_EQ(client.right, layout.ClientWidth());
+            EXPECT_EQ(client.bottom, layout.ClientHeight());
+        } else if (c.state == kMaximised) {
+            EXPECT_GT(client.right, layout.ClientWidth());
+            ExpectStripsAndButtons(program, layout);
+        }
+    }
+}
+
+void Drag(POINT from, POINT to) {
+    const auto move = [](POINT p, DWORD flags) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((p.x * 65535LL + GetSystemMetrics(SM_CXSCREEN) / 2) /
+                                        (GetSystemMetrics(SM_CXSCREEN) - 1));
+        input.mi.dy = static_cast<LONG>((p.y * 65535LL + GetSystemMetrics(SM_CYSCREEN) / 2) /
+                                        (GetSystemMetrics(SM_CYSCREEN) - 1));
+        input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof input);
+        Pause(50ms);
+    };
+    move(from, MOUSEEVENTF_MOVE);
+    move(from, MOUSEEVENTF_LEFTDOWN);
+    move({(from.x + to.x) / 2, (from.y + to.y) / 2}, MOUSEEVENTF_MOVE);
+    move(to, MOUSEEVENTF_MOVE);
+    move(to, MOUSEEVENTF_LEFTUP);
+    Pause(200ms);
+}
+
+// Dragging the frame does not resize the window. Maximised, the strips keep
+// their heights and span the width, Close and the credit label go to the
+// right edges and the display stays centred; restoring brings everything back.
+TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    Program program;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const HWND window = program.Window();
+    RECT before{};
+    GetWindowRect(window, &before);
+
+    Drag({before.right - 1, before.bottom - 1}, {before.right + 60, before.bottom + 40});
+    RECT dragged{};
+    GetWindowRect(window, &dragged);
+    EXPECT_TRUE(SameRect(dragged, before)) << "dragging the frame's corner changed the window";
+
+    const POINT maximise = NonClientPoint(window, HTMAXBUTTON);
+    ASSERT_GE(maximise.x, 0) << "no maximise button";
+    ClickAt(maximise);
+    ASSERT_TRUE(WaitFor([&] { return IsZoomed(window) != 0; }, 5s)) << "not maximised";
+    Pause(300ms);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_GT(client.right, layout.ClientWidth());
+    ExpectStripsAndButtons(program, layout);
+    const Capture shot = CaptureScreen(program.OnScreen(client));
+    ExpectOpaqueCreditLabel(shot, layout);
+    // The picture keeps its place 958 pixels from the header's left: something
+    // is drawn there, and the header right of it is plain green.
+    const RECT picture = PictureArea(layout);
+    EXPECT_LT(Count(shot, picture, kPanelGreen), 60 * 65 / 2) << "no picture at " << Show(picture);
+    EXPECT_TRUE(AllOf(shot, {picture.right, 0, picture.right + 60, layout.HeaderHeight()}, kPanelGreen))
+        << "right of the picture";
+    EXPECT_EQ(TimeDisplay(program, layout).Read(), L"1:00");
+
+    const POINT restore = NonClientPoint(window, HTMAXBUTTON);
+    ASSERT_GE(restore.x, 0) << "no restore button";
+    ClickAt(restore);
+    ASSERT_TRUE(WaitFor([&] { return !IsZoomed(window); }, 5s)) << "not restored";
+    Pause(300ms);
+    RECT after{};
+    GetWindowRect(window, &after);
+    EXPECT_TRUE(SameRect(after, before)) << "the window's place after restoring";
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, layout.ClientWidth());
+    EXPECT_EQ(client.bottom, layout.ClientHeight());
+    ExpectStripsAndButtons(program, layout);
+    EXPECT_EQ(TimeDisplay(program, layout).Read(), L"1:00");
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // and the keyboard.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shlwapi.h>
 #include <uxtheme.h>
 
@@ -36,10 +37,16 @@ TCustomForm* FormOf(TControl& control) {
     return dynamic_cast<TCustomForm*>(c);
 }
 
-// Visual styles are in use: a theme is active and this window uses version 6
-// of the common controls.
-bool VisualStylesInUse() {
-    if (!IsThemeActive() || !IsAppThemed()) return false;
+// Version 6 of the common controls is in use: the manifest's dependency on it
+// took effect, so the activation context sends comctl32.dll to that assembly.
+// The DLL's own version number is not enough: Wine's version 6 calls itself 5.81.
+bool CommonControls6InUse() {
+    ACTCTX_SECTION_KEYED_DATA redirection{};
+    redirection.cbSize = sizeof redirection;
+    if (FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll",
+                                 &redirection)) {
+        return true;
+    }
     HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
     if (!comctl) return false;
     using GetVersionFn = HRESULT(WINAPI*)(DLLVERSIONINFO*);
@@ -48,6 +55,12 @@ bool VisualStylesInUse() {
     DLLVERSIONINFO info{};
     info.cbSize = sizeof info;
     return getVersion && SUCCEEDED(getVersion(&info)) && info.dwMajorVersion >= 6;
+}
+
+// Visual styles are in use: a theme is active and this program uses version 6
+// of the common controls.
+bool VisualStylesInUse() {
+    return IsThemeActive() && IsAppThemed() && CommonControls6InUse();
 }
 
 HFONT LabelFont(TControl& control) {
@@ -322,6 +335,14 @@ void RegisterWindowClass(const wchar_t* name, HICON icon) {
     RegisterClassExW(&wc);
 }
 
+// The buttons notify their focus (BS_NOTIFY), and such a button takes a
+// second click that comes quickly as a double click and does not press. Every
+// click of a push button presses it, however quick.
+LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_LBUTTONDBLCLK) msg = WM_LBUTTONDOWN;
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
 void CreateChildWindows(TWinControl& parent, HWND parentWindow, UINT& nextId) {
     for (TControl* c : parent.Controls()) {
         auto* child = dynamic_cast<TWinControl*>(c);
@@ -347,6 +368,7 @@ void CreateChildWindows(TWinControl& parent, HWND parentWindow, UINT& nextId) {
         if (!hwnd) throw EOutOfResources(L"Error creating window for " + child->Name);
         native->window.reset(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(child));
+        if (dynamic_cast<TButton*>(child)) SetWindowSubclass(hwnd, PushButtonProc, 0, 0);
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(native->font.get()), FALSE);
         child->Native = std::move(native);
         CreateChildWindows(*child, hwnd, nextId);

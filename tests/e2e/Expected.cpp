@@ -1,0 +1,246 @@
+#include "Expected.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace e2e {
+
+ExpectedLayout ExpectedLayout::ForThisPrefix() {
+    ExpectedLayout layout;
+    layout.t = MeasuredDigitHeight();
+    layout.ppi = ScreenPixelsPerInch();
+    return layout;
+}
+
+int ExpectedLayout::FontHeight(int stored) const {
+    if (t == 13) return stored;
+    if (stored >= 0) return ScaleRound(stored, t, 13);
+    // The size in points at the reported resolution scales, and the height
+    // follows from it.
+    const int points = ScaleRound(-stored, 72, ppi);
+    return -ScaleRound(ScaleRound(points, t, 13), ppi, 72);
+}
+
+Font::Font(int height, const wchar_t* face)
+    : font_(CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face)) {}
+
+Font::~Font() {
+    DeleteObject(font_);
+}
+
+SIZE Font::Measure(const std::wstring& text) const {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font_);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+Capture Render(int width, int height, unsigned background, const std::function<void(HDC)>& paint) {
+    Capture c;
+    c.width = width;
+    c.height = height;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    const RECT all{0, 0, width, height};
+    const COLORREF ground = RGB(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF);
+    SetBkColor(mem, ground);
+    ExtTextOutW(mem, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    paint(mem);
+    GdiFlush();
+    const auto* p = static_cast<const unsigned*>(bits);
+    c.pixels.assign(p, p + static_cast<size_t>(width) * height);
+    for (auto& px : c.pixels) px &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+// ---- the time display ----
+
+const std::vector<std::wstring>& TimeDisplay::Texts() {
+    static const std::vector<std::wstring> texts = [] {
+        std::vector<std::wstring> t{L"1:00"};
+        for (int s = 59; s >= 0; --s) t.push_back(s < 10 ? L"0:0" + std::to_wstring(s) : L"0:" + std::to_wstring(s));
+        return t;
+    }();
+    return texts;
+}
+
+// Every text drawn at one display size; only the rectangle that any of them
+// inks is kept, the rest of the display must be plain white.
+struct TimeDisplay::Candidates {
+    int width = 0;
+    int height = 0;
+    RECT ink{};
+    std::vector<std::vector<unsigned>> pixels; // per text, the ink rectangle row by row
+};
+
+const TimeDisplay::Candidates& TimeDisplay::For(int width, int height) const {
+    static std::mutex lock;
+    static std::map<std::tuple<int, int, int>, std::unique_ptr<Candidates>> cache;
+    const int fontHeight = layout_.FontHeight(-267);
+    std::lock_guard<std::mutex> guard(lock);
+    auto& slot = cache[{width, height, fontHeight}];
+    if (slot) return *slot;
+
+    // One picture, drawn over and over: first with every text at once, which
+    // inks exactly the union of their rectangles, then with each text alone.
+    const Font font(fontHeight);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = SelectObject(dc, font.Get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const int top = (height - tm.tmHeight) / 2;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 255));
+    const auto* pixels = static_cast<const unsigned*>(bits);
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
+    const auto clear = [&] {
+        const RECT all{0, 0, width, height};
+        SetBkColor(dc, RGB(255, 255, 255));
+        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    };
+    const auto draw = [&](const std::wstring& text) {
+        RECT line{0, top, width, top + tm.tmHeight};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_SINGLELINE | DT_NOCLIP | DT_TOP | DT_CENTER);
+    };
+
+    clear();
+    for (const auto& text : Texts()) draw(text);
+    GdiFlush();
+    RECT ink{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (at(x, y) == Rgb(255, 255, 255)) continue;
+            ink.left = std::min<LONG>(ink.left, x);
+            ink.top = std::min<LONG>(ink.top, y);
+            ink.right = std::max<LONG>(ink.right, x + 1);
+            ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+        }
+    }
+    auto result = std::make_unique<Candidates>();
+    result->width = width;
+    result->height = height;
+    result->ink = ink;
+    for (const auto& text : Texts()) {
+        clear();
+        draw(text);
+        GdiFlush();
+        std::vector<unsigned> part;
+        part.reserve(static_cast<size_t>(std::max<LONG>(0, ink.right - ink.left)) *
+                     std::max<LONG>(0, ink.bottom - ink.top));
+        for (int y = ink.top; y < ink.bottom; ++y) {
+            for (int x = ink.left; x < ink.right; ++x) part.push_back(at(x, y));
+        }
+        result->pixels.push_back(std::move(part));
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    slot = std::move(result);
+    return *slot;
+}
+
+TimeDisplay::TimeDisplay(const Program& program, const ExpectedLayout& layout) : program_(program), layout_(layout) {
+    // Draw the texts now rather than at the first reading, which may be
+    // watching a running count.
+    RECT client{};
+    if (program.Window() && GetClientRect(program.Window(), &client)) {
+        const RECT display = layout_.TimeDisplay(client.right, client.bottom);
+        if (display.right > display.left && display.bottom > display.top) {
+            For(display.right - display.left, display.bottom - display.top);
+        }
+    }
+}
+
+std::wstring TimeDisplay::Read() const {
+    RECT client{};
+    GetClientRect(program_.Window(), &client);
+    const RECT display = layout_.TimeDisplay(client.right, client.bottom);
+    const int width = display.right - display.left;
+    const int height = display.bottom - display.top;
+    if (width <= 0 || height <= 0) return L"?(no display area)";
+    const Candidates& candidates = For(width, height);
+    const Capture shot = CaptureScreen(program_.OnScreen(display));
+    const RECT& ink = candidates.ink;
+
+    int stray = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool inside = x >= ink.left && x < ink.right && y >= ink.top && y < ink.bottom;
+            if (!inside && shot.At(x, y) != Rgb(255, 255, 255)) ++stray;
+        }
+    }
+    std::vector<unsigned> part;
+    part.reserve(candidates.pixels.front().size());
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        for (int x = ink.left; x < ink.right; ++x) part.push_back(shot.At(x, y));
+    }
+    size_t best = 0;
+    size_t bestDiff = SIZE_MAX;
+    for (size_t i = 0; i < candidates.pixels.size(); ++i) {
+        const auto& c = candidates.pixels[i];
+        size_t diff = 0;
+        for (size_t k = 0; k < c.size() && diff < bestDiff; ++k) diff += c[k] != part[k];
+        if (diff < bestDiff) {
+            bestDiff = diff;
+            best = i;
+        }
+        if (diff == 0) break;
+    }
+    if (bestDiff == 0 && stray == 0) return Texts()[best];
+    return L"?(closest " + Texts()[best] + L": " + std::to_wstring(bestDiff) + L" pixels differ, " +
+           std::to_wstring(stray) + L" stray pixels around the text)";
+}
+
+bool TimeDisplay::WaitFor(const std::wstring& text, std::chrono::milliseconds timeout) const {
+    return e2e::WaitFor([&] { return Read() == text; }, timeout, 50ms);
+}
+
+testing::AssertionResult TimeDisplay::Holds(const std::wstring& text, std::chrono::milliseconds period) const {
+    std::wstring seen = text;
+    if (e2e::WaitFor([&] { return (seen = Read()) != text; }, period, 100ms)) {
+        return testing::AssertionFailure() << "the display changed from " << testing::PrintToString(text) << " to "
+                                           << testing::PrintToString(seen);
+    }
+    return testing::AssertionSuccess();
+}
+
+std::pair<std::wstring, long long> TimeDisplay::NextChange(const std::wstring& shown, Clock::time_point since,
+                                                           std::chrono::milliseconds timeout) const {
+    std::wstring now = shown;
+    e2e::WaitFor([&] { return (now = Read()) != shown; }, timeout, 30ms);
+    return {now, MillisecondsSince(since)};
+}
+
+} // namespace e2e

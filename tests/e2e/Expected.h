@@ -1,0 +1,99 @@
+// What the window should look like in the running prefix, worked out from the
+// prefix's font and resolution alone, and what the time display shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace e2e {
+
+// The design numbers (at 96 pixels per inch, digit height 13) as they come
+// out in this prefix: when the measured digit height T is not 13, every edge
+// is scaled by T / 13 and rounded, and so is every font's size in points.
+struct ExpectedLayout {
+    int t = 13;   // measured height of the digit 0 in the window's own font
+    int ppi = 96; // logical resolution reported to the program
+
+    static ExpectedLayout ForThisPrefix();
+
+    // A design coordinate (an edge, not a width) in this prefix.
+    int S(int designEdge) const { return t == 13 ? designEdge : ScaleRound(designEdge, t, 13); }
+    // A stored font height (negative: em height in pixels) in this prefix.
+    int FontHeight(int stored) const;
+
+    int ClientWidth() const { return S(1018); }
+    int ClientHeight() const { return S(739); }
+    int HeaderHeight() const { return S(89); }
+    int FooterHeight() const { return S(739) - S(627); }
+    // In the window's client area, for a client area of the given size.
+    RECT Header(int clientWidth) const { return {0, 0, clientWidth, HeaderHeight()}; }
+    RECT Footer(int clientWidth, int clientHeight) const {
+        return {0, clientHeight - FooterHeight(), clientWidth, clientHeight};
+    }
+    RECT TimeDisplay(int clientWidth, int clientHeight) const {
+        return {0, HeaderHeight(), clientWidth, clientHeight - FooterHeight()};
+    }
+    // Buttons in the footer's client area, for a footer of the given width.
+    RECT Reset() const { return {0, 0, S(289), FooterHeight()}; }
+    RECT Start() const { return {S(289), 0, S(578), FooterHeight()}; }
+    RECT Close(int footerWidth) const { return {footerWidth - (S(1018) - S(729)), 0, footerWidth, FooterHeight()}; }
+    // The header picture's top-left corner in the header's client area.
+    POINT Image() const { return {S(958), S(24)}; }
+};
+
+// A font the program uses, made the same way ("Tahoma", regular, default charset).
+class Font {
+public:
+    explicit Font(int height, const wchar_t* face = L"Tahoma");
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    HFONT Get() const { return font_; }
+    SIZE Measure(const std::wstring& text) const;
+
+private:
+    HFONT font_;
+};
+
+// A picture drawn by the driver in memory, 0x00RRGGBB per pixel like Capture.
+Capture Render(int width, int height, unsigned background, const std::function<void(HDC)>& paint);
+
+// Reads which time the program's display shows. Every text the display can
+// show ("1:00", and 0:59 … 0:00) is drawn here the way the program draws it
+// (blue Tahoma at the display's font size on white, centred horizontally,
+// the line's top (height - line height) / 2 below the display's top) and
+// compared pixel for pixel with the screen.
+class TimeDisplay {
+public:
+    TimeDisplay(const Program& program, const ExpectedLayout& layout);
+    // The text shown, or a description starting with "?" when the display
+    // matches none of them.
+    std::wstring Read() const;
+    // Waits until the display shows the text; false after the time-out.
+    bool WaitFor(const std::wstring& text, std::chrono::milliseconds timeout) const;
+    // Whether the display shows the text all through the period.
+    testing::AssertionResult Holds(const std::wstring& text, std::chrono::milliseconds period) const;
+    // Watches the display until it shows something other than `shown`;
+    // returns what it shows then and the milliseconds from `since` until that
+    // was seen (after the time-out: `shown` itself).
+    std::pair<std::wstring, long long> NextChange(const std::wstring& shown, Clock::time_point since,
+                                                  std::chrono::milliseconds timeout = 5s) const;
+
+    static const std::vector<std::wstring>& Texts();
+
+private:
+    struct Candidates;
+    const Candidates& For(int width, int height) const;
+
+    const Program& program_;
+    ExpectedLayout layout_;
+};
+
+} // namespace e2e

@@ -1,0 +1,134 @@
+// The count as a user sees and hears it: which time the display shows, when
+// it changes, and the bells. Times are checked with generous windows: a tick
+// must never come early, and may come late on a loaded machine.
+#include <gtest/gtest.h>
+
+#include "Bells.h"
+#include "Driver.h"
+#include "Expected.h"
+
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+class Countdown : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(program.Window(), nullptr) << program.Problem();
+        ASSERT_GE(bellsAtStart, 0) << "no bell listener: run the suite through scripts/e2e-run.sh";
+        ASSERT_EQ(display.Read(), L"1:00");
+    }
+
+    // Clicks a button and returns the moment just before the click.
+    Clock::time_point Press(const wchar_t* caption) {
+        const auto before = Clock::now();
+        ClickCenter(program.Button(caption));
+        return before;
+    }
+
+    ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    const int bellsAtStart = BellCount();
+    Program program;
+    TimeDisplay display{program, layout};
+};
+
+// A full period as seen from outside: the moment of a click is taken before
+// the click is sent, so a period never seems shorter than it is; 50 ms are
+// left for the granularity of the system's timers.
+constexpr long long kFullPeriod = 950;
+// Generous: ticks may be late on a loaded machine, never early.
+constexpr auto kLate = 4s;
+
+TEST_F(Countdown, ResetWhenIdleChangesNothingAndStartShows059AFullSecondLater) {
+    Press(L"Reset");
+    EXPECT_TRUE(display.Holds(L"1:00", 1500ms));
+
+    const auto started = Press(L"Start");
+    const auto [text, ms] = display.NextChange(L"1:00", started);
+    EXPECT_EQ(text, L"0:59");
+    EXPECT_GE(ms, kFullPeriod) << "the display changed before a full period had passed";
+    EXPECT_LE(ms, 3000) << "the first tick came very late";
+    EXPECT_EQ(BellCount(), bellsAtStart);
+}
+
+TEST_F(Countdown, StartWhileCountingKeepsTheShownValueForAFullPeriodThenShows059) {
+    Press(L"Start");
+    ASSERT_TRUE(display.WaitFor(L"0:58", 2s + kLate)) << display.Read();
+    const auto restarted = Press(L"Start");
+    const auto [text, ms] = display.NextChange(L"0:58", restarted);
+    EXPECT_EQ(text, L"0:59");
+    EXPECT_GE(ms, kFullPeriod);
+}
+
+TEST_F(Countdown, StartPressedRepeatedlyCountsFromTheLastPress) {
+    // Four presses over more than one period: had any press but the last
+    // started the period that ticks, the display would change too early.
+    Clock::time_point last{};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(display.Read(), L"1:00") << "before press " << i + 1;
+        last = Press(L"Start");
+        Pause(250ms);
+    }
+    const auto [text, ms] = display.NextChange(L"1:00", last);
+    EXPECT_EQ(text, L"0:59");
+    EXPECT_GE(ms, kFullPeriod);
+}
+
+TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
+    Press(L"Start");
+    ASSERT_TRUE(display.WaitFor(L"0:59", kLate)) << display.Read();
+    const auto reset = Press(L"Reset");
+    ASSERT_TRUE(display.WaitFor(L"1:00", 1s)) << display.Read();
+    EXPECT_LE(MillisecondsSince(reset), 1000);
+    EXPECT_TRUE(display.Holds(L"1:00", 2500ms)) << "a tick came after Reset";
+    EXPECT_EQ(BellCount(), bellsAtStart);
+}
+
+// The count is restarted at 0:57, so the abandoned count would end about
+// three seconds before the one that runs: a bell before 0:00 is shown, or a
+// second bell, would come from it.
+TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
+    Press(L"Start");
+    ASSERT_TRUE(display.WaitFor(L"0:57", 3s + kLate)) << display.Read();
+    const auto restarted = Press(L"Start");
+
+    std::vector<std::wstring> seen{L"0:57"};
+    std::vector<long long> at{0};
+    int bellsBeforeZero = -1;
+    while (seen.back() != L"0:00" && MillisecondsSince(restarted) < 90'000) {
+        const int bells = BellCount();
+        const auto [text, ms] = display.NextChange(seen.back(), restarted, kLate);
+        if (text == seen.back()) break; // no change within the time-out
+        if (text == L"0:00") bellsBeforeZero = bells;
+        seen.push_back(text);
+        at.push_back(ms);
+    }
+    std::vector<std::wstring> expected{L"0:57"};
+    for (int s = 59; s >= 0; --s) expected.push_back(s < 10 ? L"0:0" + std::to_wstring(s) : L"0:" + std::to_wstring(s));
+    ASSERT_EQ(seen, expected);
+
+    EXPECT_GE(at[1], kFullPeriod) << "the restarted count's first tick came early";
+    for (size_t i = 2; i < at.size(); ++i) {
+        // Polling shifts each sighting by up to a poll; the period itself is a full second.
+        EXPECT_GE(at[i] - at[i - 1], 700) << "the step to " << testing::PrintToString(seen[i]) << " came early";
+    }
+    EXPECT_EQ(bellsBeforeZero, bellsAtStart) << "a bell rang before the display reached 0:00";
+    EXPECT_TRUE(WaitFor([&] { return BellCount() > bellsAtStart; }, 3s)) << "no bell at 0:00";
+    EXPECT_TRUE(display.Holds(L"0:00", 2500ms)) << "a tick came after 0:00";
+    EXPECT_EQ(BellCount(), bellsAtStart + 1) << "expected exactly one bell";
+
+    // Start after a finished count: 0:00 stays for a full period, then 0:59.
+    const auto again = Press(L"Start");
+    const auto [text, ms] = display.NextChange(L"0:00", again);
+    EXPECT_EQ(text, L"0:59");
+    EXPECT_GE(ms, kFullPeriod);
+    // Reset stops it.
+    Press(L"Reset");
+    EXPECT_TRUE(display.WaitFor(L"1:00", 1s)) << display.Read();
+    EXPECT_TRUE(display.Holds(L"1:00", 1500ms));
+    EXPECT_EQ(BellCount(), bellsAtStart + 1);
+}
+
+} // namespace

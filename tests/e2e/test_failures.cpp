@@ -1,0 +1,213 @@
+// What the program shows when something fails: a start-up error, and a timer
+// that the system refuses (provoked in the test build of the same sources,
+// whose timers are refused while a file named "refuse-timers" lies beside it).
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "Expected.h"
+
+#include <tlhelp32.h>
+
+#include <regex>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+// A copy of the test build under the given file name, in a directory of its own.
+struct RefusalCopy {
+    explicit RefusalCopy(const std::wstring& name) : exe(dir / name), refuse(dir / L"refuse-timers") {
+        copied = CopyFileW((DriverDirectory() + L"Zembrik_refusal.exe").c_str(), exe.c_str(), FALSE) != 0;
+    }
+    ScratchDir dir;
+    std::wstring exe;
+    std::wstring refuse;
+    bool copied = false;
+};
+
+// A resource type or name: a number or a text.
+struct ResourceId {
+    ULONG_PTR number = 0;
+    std::wstring text;
+    explicit ResourceId(LPCWSTR id) {
+        if (IS_INTRESOURCE(id)) number = reinterpret_cast<ULONG_PTR>(id);
+        else text = id;
+    }
+    LPCWSTR Get() const { return text.empty() ? MAKEINTRESOURCEW(number) : text.c_str(); }
+    bool Is(LPCWSTR id) const {
+        return IS_INTRESOURCE(id) ? text.empty() && number == reinterpret_cast<ULONG_PTR>(id)
+                                  : !text.empty() && _wcsicmp(text.c_str(), id) == 0;
+    }
+};
+
+struct Resource {
+    ResourceId type;
+    ResourceId name;
+    WORD language;
+    std::vector<BYTE> data;
+};
+
+// The enumeration callbacks are plain functions: on 32-bit Windows they must be stdcall.
+struct ResourceWalk {
+    std::vector<Resource> all;
+};
+
+BOOL CALLBACK AddLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR walk) {
+    HRSRC info = FindResourceExW(module, type, name, language);
+    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
+    const auto* bytes = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
+    if (bytes) {
+        reinterpret_cast<ResourceWalk*>(walk)->all.push_back(
+            {ResourceId(type), ResourceId(name), language, {bytes, bytes + SizeofResource(module, info)}});
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK AddName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR walk) {
+    EnumResourceLanguagesW(module, type, name, AddLanguage, walk);
+    return TRUE;
+}
+
+BOOL CALLBACK AddType(HMODULE module, LPWSTR type, LONG_PTR walk) {
+    EnumResourceNamesW(module, type, AddName, walk);
+    return TRUE;
+}
+
+std::vector<Resource> ResourcesOf(const std::wstring& exe) {
+    ResourceWalk walk;
+    HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image) return {};
+    EnumResourceTypesW(image, AddType, reinterpret_cast<LONG_PTR>(&walk));
+    FreeLibrary(image);
+    return walk.all;
+}
+
+// Copies the exe with one resource left out. The copy is written afresh with
+// every other resource, since Wine's resource updater forgets a removal when
+// it is asked to keep the existing resources.
+bool CopyWithoutResource(const std::wstring& from, const std::wstring& to, LPCWSTR type, LPCWSTR name) {
+    const std::vector<Resource> resources = ResourcesOf(from);
+    if (resources.empty() || !CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+    HANDLE update = BeginUpdateResourceW(to.c_str(), TRUE);
+    if (!update) return false;
+    bool ok = true;
+    for (const Resource& r : resources) {
+        if (r.type.Is(type) && r.name.Is(name)) continue;
+        ok = ok && UpdateResourceW(update, r.type.Get(), r.name.Get(), r.language,
+                                   const_cast<BYTE*>(r.data.data()), static_cast<DWORD>(r.data.size()));
+    }
+    return EndUpdateResourceW(update, !ok) && ok;
+}
+
+// The process's main module: where it is loaded and how large it is.
+bool MainModule(DWORD pid, std::uintptr_t& base, std::uintptr_t& size) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    const bool found = Module32FirstW(snapshot, &entry) != 0;
+    if (found) {
+        base = reinterpret_cast<std::uintptr_t>(entry.modBaseAddr);
+        size = entry.modBaseSize;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+TEST(Failures, WithoutItsWindowDescriptionTheProgramReportsAStartUpErrorAndExitsWithOne) {
+    ScratchDir dir;
+    const std::wstring exe = dir / L"Zembrik.exe";
+    ASSERT_TRUE(CopyWithoutResource(DriverDirectory() + L"Zembrik.exe", exe, RT_RCDATA, L"TFORM9"));
+    {
+        // Only the description is gone: the copy still has its manifest.
+        HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(FindResourceW(image, L"TFORM9", RT_RCDATA), nullptr);
+        EXPECT_NE(FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST), nullptr);
+        FreeLibrary(image);
+    }
+
+    Program program(exe, -1, false);
+    const HWND box = WaitForMessageBox(program.ProcessId(), 15s);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_EQ(FindProcessWindow(program.ProcessId(), L"TForm9"), nullptr) << "a window was shown before the box";
+    EXPECT_EQ(WindowText(box), L"Application Error");
+    const std::wstring text = MessageBoxText(box);
+    std::wsmatch match;
+    EXPECT_TRUE(std::regex_match(text, match,
+                                 std::wregex(L"Exception EResNotFound in module Zembrik\\.exe at ([0-9A-F]+)\\.\r?\n"
+                                             L"Resource TForm9 not found\\.")))
+        << testing::PrintToString(text);
+    std::uintptr_t base = 0, size = 0;
+    if (!match.empty() && MainModule(program.ProcessId(), base, size)) {
+        const auto address = static_cast<std::uintptr_t>(std::stoull(match[1].str(), nullptr, 16));
+        EXPECT_TRUE(address >= base && address < base + size) << "the address is not in the program's code";
+    }
+    EXPECT_TRUE(program.Running()) << "the process ended before the box was dismissed";
+    DismissMessageBox(box);
+    EXPECT_EQ(program.WaitForExit(10s), 1);
+}
+
+TEST(Failures, ARefusedTimerIsReportedAndTheProgramGoesOn) {
+    RefusalCopy copy(L"Zembrik.exe");
+    ASSERT_TRUE(copy.copied);
+    Program program(copy.exe);
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    const TimeDisplay display(program, layout);
+    const auto awaitBox = [&] {
+        const HWND box = WaitForMessageBox(program.ProcessId(), 5s);
+        EXPECT_NE(box, nullptr) << "no error box";
+        if (!box) return;
+        EXPECT_EQ(WindowText(box), L"Zembrik") << "the caption is the default title";
+        EXPECT_EQ(MessageBoxText(box), L"Not enough timers available.");
+        EXPECT_FALSE(IsWindowEnabled(program.Window())) << "the window takes input while the box is shown";
+        DismissMessageBox(box);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5s)) << "the box stayed";
+        EXPECT_TRUE(IsWindowEnabled(program.Window()));
+    };
+
+    // Start is refused: the display stands still at what it showed.
+    ASSERT_TRUE(Touch(copy.refuse));
+    ClickCenter(program.Button(L"Start"));
+    awaitBox();
+    EXPECT_TRUE(display.Holds(L"1:00", 2s));
+
+    // The next Start tries again, and with the timer granted the count runs.
+    ASSERT_TRUE(DeleteFileW(copy.refuse.c_str()));
+    ClickCenter(program.Button(L"Start"));
+    ASSERT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
+
+    // A tick whose next period is refused has shown its value, which then stands still.
+    ASSERT_TRUE(Touch(copy.refuse));
+    awaitBox();
+    EXPECT_EQ(display.Read(), L"0:58");
+    EXPECT_TRUE(display.Holds(L"0:58", 2500ms));
+
+    ASSERT_TRUE(DeleteFileW(copy.refuse.c_str()));
+    ClickCenter(program.Button(L"Close"));
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+TEST(Failures, TheErrorBoxCaptionFollowsTheFileName) {
+    const struct {
+        const wchar_t* file;
+        const wchar_t* caption;
+    } cases[] = {{L"TIMER.EXE", L"Timer"}, {L"my.timer.exe", L"my"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)));
+        RefusalCopy copy(c.file);
+        ASSERT_TRUE(copy.copied);
+        ASSERT_TRUE(Touch(copy.refuse));
+        Program program(copy.exe);
+        ASSERT_NE(program.Window(), nullptr) << program.Problem();
+        ClickCenter(program.Button(L"Start"));
+        const HWND box = WaitForMessageBox(program.ProcessId(), 5s);
+        ASSERT_NE(box, nullptr) << "no error box";
+        EXPECT_EQ(WindowText(box), c.caption);
+        DismissMessageBox(box);
+    }
+}
+
+} // namespace
