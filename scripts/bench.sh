@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds in release mode and measures the program against a bare window under
+# Wine on a virtual display; writes benchmarks/RESULTS.md.
+#   bench.sh [runs]   (launch runs per program, default 20)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup-deps.sh"
+source "$root/scripts/wine-env.sh"
+runs="${1:-20}"
+out="$root/build/bench-$ZEMBRIK_ARCH"
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$ZEMBRIK_ARCH-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
+cmake --build "$out" >/dev/null
+bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF >/dev/null
+export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-$ZEMBRIK_ARCH}"
+bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
+
+table="$root/build/bench-table.md"
+export out runs table
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  "$WINESERVER" -p 60
+  "$WINE" cmd /c exit >/dev/null 2>&1 || true
+  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$runs" | tr -d "\r" >"$table"
+  "$WINESERVER" -k || true
+'
+
+sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
+import os, sys, pefile
+path = sys.argv[1]
+pe = pefile.PE(path)
+print(f"| file | {os.path.getsize(path)} bytes |")
+for s in pe.sections:
+    name = s.Name.rstrip(bytes(1)).decode()
+    print(f"| section {name} | {s.SizeOfRawData} bytes |")
+names = {3: "icon image", 10: "RCDATA (window description)", 14: "icon group", 16: "version", 24: "manifest"}
+if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        total = sum(lang.data.struct.Size for e in t.directory.entries for lang in e.directory.entries)
+        print(f"| resource {names.get(t.id, t.name or t.id)} | {total} bytes |")
+PY
+)"
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $("$WINE" --version 2>/dev/null || echo '?'), $ZEMBRIK_ARCH build, Xvfb. Produced by \`bash scripts/bench.sh $runs\`."
+  echo "Ratios are program / bare window, measured alternately in the same run."
+  echo
+  cat "$table"
+  echo
+  echo "## The 32-bit exe (build/i686/Zembrik.exe)"
+  echo
+  echo "| part | size |"
+  echo "|---|---|"
+  echo "$sizes"
+} >"$root/benchmarks/RESULTS.md"
+cat "$root/benchmarks/RESULTS.md"
