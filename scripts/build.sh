@@ -3,16 +3,18 @@
 #   build.sh i686     the product: 32-bit Zembrik.exe (and the test driver)
 #   build.sh x86_64   the same sources for 64-bit Windows (for Wine's 64-bit loader)
 #   build.sh host     native unit tests with sanitizers
+# ZEMBRIK_BUILD_DIR names another directory to build in.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavour="${1:?usage: build.sh i686|x86_64|host}"
 shift || true
+dir="${ZEMBRIK_BUILD_DIR:-$root/build/$flavour}"
 case "$flavour" in
   i686|x86_64)
-    cmake -S "$root" -B "$root/build/$flavour" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$flavour-mingw.cmake" "$@" >/dev/null ;;
   host)
-    cmake -S "$root" -B "$root/build/host" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null ;;
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
-cmake --build "$root/build/$flavour"
+cmake --build "$dir"

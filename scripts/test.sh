@@ -14,6 +14,7 @@ echo "== the product: 32-bit Zembrik.exe"
 bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF
 file "$root/build/i686/Zembrik.exe"
 (cd "$root/build/i686" && ctest --output-on-failure --timeout 120)
+bash "$root/tests/hardening/reproducible.sh"
 
 echo "== end-to-end tests under Wine ($ZEMBRIK_ARCH build)"
 bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZEMBRIK_E2E=ON
