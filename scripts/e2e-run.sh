@@ -19,6 +19,14 @@ source "$root/scripts/wine-env.sh"
 driver="$(realpath "$1")"; shift
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
+# One run at a time: runs share the prefixes, and so Wine's server, which each
+# run stops at its end.
+mkdir -p "$cache"
+exec 9>"$cache/e2e.lock"
+if ! flock -w 600 9; then
+  echo "another end-to-end run holds $cache/e2e.lock" >&2; exit 1
+fi
+
 listener="$(dirname "$driver")/bell_listener"
 if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
   cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
