@@ -71,6 +71,21 @@ int Count(const Capture& c, const RECT& r, unsigned colour) {
     return n;
 }
 
+// BOOL CALLBACK, not a lambda: on 32-bit Windows the callback must be stdcall.
+BOOL CALLBACK CountVisibleWindow(HWND hwnd, LPARAM lp) {
+    auto* count = reinterpret_cast<std::pair<DWORD, int>*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == count->first && IsWindowVisible(hwnd)) ++count->second;
+    return TRUE;
+}
+
+int VisibleWindowsOf(DWORD pid) {
+    std::pair<DWORD, int> count{pid, 0};
+    EnumWindows(CountVisibleWindow, reinterpret_cast<LPARAM>(&count));
+    return count.second;
+}
+
 // The two panels: header (at the top) and footer.
 std::pair<HWND, HWND> Panels(HWND window) {
     std::vector<HWND> panels;
@@ -145,6 +160,11 @@ TEST(Layout, ClientAreaStripsAndButtonsFollowTheMeasuredDigitHeight) {
     Program program;
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
     EXPECT_EQ(WindowText(program.Window()), kTitle);
+    // The taskbar shows one button for the program: the main window's, which
+    // is unowned and marked for the taskbar, and no other window is shown.
+    EXPECT_EQ(GetWindow(program.Window(), GW_OWNER), nullptr);
+    EXPECT_TRUE(GetWindowLongW(program.Window(), GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_EQ(VisibleWindowsOf(program.ProcessId()), 1);
     const LONG style = GetWindowLongW(program.Window(), GWL_STYLE);
     EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
               WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
