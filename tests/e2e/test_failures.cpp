@@ -5,6 +5,7 @@
 
 #include "Driver.h"
 #include "Expected.h"
+#include "Resources.h"
 
 #include <tlhelp32.h>
 
@@ -26,80 +27,6 @@ struct RefusalCopy {
     bool copied = false;
 };
 
-// A resource type or name: a number or a text.
-struct ResourceId {
-    ULONG_PTR number = 0;
-    std::wstring text;
-    explicit ResourceId(LPCWSTR id) {
-        if (IS_INTRESOURCE(id)) number = reinterpret_cast<ULONG_PTR>(id);
-        else text = id;
-    }
-    LPCWSTR Get() const { return text.empty() ? MAKEINTRESOURCEW(number) : text.c_str(); }
-    bool Is(LPCWSTR id) const {
-        return IS_INTRESOURCE(id) ? text.empty() && number == reinterpret_cast<ULONG_PTR>(id)
-                                  : !text.empty() && _wcsicmp(text.c_str(), id) == 0;
-    }
-};
-
-struct Resource {
-    ResourceId type;
-    ResourceId name;
-    WORD language;
-    std::vector<BYTE> data;
-};
-
-// The enumeration callbacks are plain functions: on 32-bit Windows they must be stdcall.
-struct ResourceWalk {
-    std::vector<Resource> all;
-};
-
-BOOL CALLBACK AddLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR walk) {
-    HRSRC info = FindResourceExW(module, type, name, language);
-    HGLOBAL loaded = info ? LoadResource(module, info) : nullptr;
-    const auto* bytes = static_cast<const BYTE*>(loaded ? LockResource(loaded) : nullptr);
-    if (bytes) {
-        reinterpret_cast<ResourceWalk*>(walk)->all.push_back(
-            {ResourceId(type), ResourceId(name), language, {bytes, bytes + SizeofResource(module, info)}});
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK AddName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR walk) {
-    EnumResourceLanguagesW(module, type, name, AddLanguage, walk);
-    return TRUE;
-}
-
-BOOL CALLBACK AddType(HMODULE module, LPWSTR type, LONG_PTR walk) {
-    EnumResourceNamesW(module, type, AddName, walk);
-    return TRUE;
-}
-
-std::vector<Resource> ResourcesOf(const std::wstring& exe) {
-    ResourceWalk walk;
-    HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!image) return {};
-    EnumResourceTypesW(image, AddType, reinterpret_cast<LONG_PTR>(&walk));
-    FreeLibrary(image);
-    return walk.all;
-}
-
-// Copies the exe with one resource left out. The copy is written afresh with
-// every other resource, since Wine's resource updater forgets a removal when
-// it is asked to keep the existing resources.
-bool CopyWithoutResource(const std::wstring& from, const std::wstring& to, LPCWSTR type, LPCWSTR name) {
-    const std::vector<Resource> resources = ResourcesOf(from);
-    if (resources.empty() || !CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
-    HANDLE update = BeginUpdateResourceW(to.c_str(), TRUE);
-    if (!update) return false;
-    bool ok = true;
-    for (const Resource& r : resources) {
-        if (r.type.Is(type) && r.name.Is(name)) continue;
-        ok = ok && UpdateResourceW(update, r.type.Get(), r.name.Get(), r.language,
-                                   const_cast<BYTE*>(r.data.data()), static_cast<DWORD>(r.data.size()));
-    }
-    return EndUpdateResourceW(update, !ok) && ok;
-}
-
 // The process's main module: where it is loaded and how large it is.
 bool MainModule(DWORD pid, std::uintptr_t& base, std::uintptr_t& size) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
@@ -118,7 +45,7 @@ bool MainModule(DWORD pid, std::uintptr_t& base, std::uintptr_t& size) {
 TEST(Failures, WithoutItsWindowDescriptionTheProgramReportsAStartUpErrorAndExitsWithOne) {
     ScratchDir dir;
     const std::wstring exe = dir / L"Zembrik.exe";
-    ASSERT_TRUE(CopyWithoutResource(DriverDirectory() + L"Zembrik.exe", exe, RT_RCDATA, L"TFORM9"));
+    ASSERT_TRUE(CopyWithResource(DriverDirectory() + L"Zembrik.exe", exe, RT_RCDATA, L"TFORM9", std::nullopt));
     {
         // Only the description is gone: the copy still has its manifest.
         HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

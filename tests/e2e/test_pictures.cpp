@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+#include "Resources.h"
 
 #include <wincodec.h>
 
@@ -21,8 +22,6 @@ using namespace e2e;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 
 // A square picture, top row first, 0xAARRGGBB each.
 struct Argb {
@@ -241,109 +240,19 @@ std::optional<Argb> BigIconOf(HWND window) {
 
 // A copy of the program, changed by `edit`, as Zembrik.exe in a directory of
 // its own that goes with the object.
+// A copy of the program in a directory of its own, with one resource changed.
 class ProgramCopy {
 public:
-    ProgramCopy() {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        dir_ = std::wstring(temp) + L"zembrik-pictures-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(dir_.c_str(), nullptr);
-        exe_ = dir_ + L"\\Zembrik.exe";
-        ok_ = CopyFileW((DriverDirectory() + L"Zembrik.exe").c_str(), exe_.c_str(), FALSE) != 0;
-    }
-    ~ProgramCopy() {
-        DeleteFileW(exe_.c_str());
-        RemoveDirectoryW(dir_.c_str());
-    }
-    ProgramCopy(const ProgramCopy&) = delete;
-    ProgramCopy& operator=(const ProgramCopy&) = delete;
     const std::wstring& Exe() const { return exe_; }
     // Replaces (data) or removes (nullopt) one resource; true on success.
-    // The copy's resources are all written anew, since Wine's UpdateResource
-    // cannot remove one resource of an exe and keep the others.
     bool Update(LPCWSTR type, LPCWSTR name, const std::optional<Bytes>& data) {
-        std::vector<Resource> all;
-        if (!ok_ || !ReadAll(all)) return false;
-        const ResourceId changedType(type), changedName(name);
-        HANDLE update = BeginUpdateResourceW(exe_.c_str(), TRUE);
-        if (!update) return false;
-        bool done = true, found = false;
-        for (auto& r : all) {
-            if (r.type == changedType && r.name == changedName && r.language == kEnglishUs) {
-                found = true;
-                if (!data) continue;
-                r.data = *data;
-            }
-            done = done && UpdateResourceW(update, r.type.Pointer(), r.name.Pointer(), r.language, r.data.data(),
-                                           static_cast<DWORD>(r.data.size()));
-        }
-        done = done && found;
-        return EndUpdateResourceW(update, !done) && done;
+        return CopyWithResource(DriverDirectory() + L"Zembrik.exe", exe_, type, name, data);
     }
 
 private:
-    // A resource type or name: a number or a string.
-    struct ResourceId {
-        explicit ResourceId(LPCWSTR id)
-            : number(IS_INTRESOURCE(id) ? static_cast<WORD>(reinterpret_cast<ULONG_PTR>(id)) : 0),
-              text(IS_INTRESOURCE(id) ? L"" : id) {}
-        LPCWSTR Pointer() const { return number ? MAKEINTRESOURCEW(number) : text.c_str(); }
-        bool operator==(const ResourceId& o) const { return number == o.number && text == o.text; }
-        WORD number;
-        std::wstring text;
-    };
-    struct Resource {
-        ResourceId type;
-        ResourceId name;
-        WORD language;
-        Bytes data;
-    };
-    // Every resource of the program, in the order the system lists them.
-    bool ReadAll(std::vector<Resource>& out) const {
-        HMODULE module = LoadLibraryExW((DriverDirectory() + L"Zembrik.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        if (!module) return false;
-        struct Walk {
-            std::vector<Resource>* out;
-        } walk{&out};
-        EnumResourceTypesW(
-            module,
-            [](HMODULE m, LPWSTR type, LONG_PTR w) -> BOOL {
-                return EnumResourceNamesW(
-                    m, type,
-                    [](HMODULE m2, LPCWSTR type2, LPWSTR name, LONG_PTR w2) -> BOOL {
-                        return EnumResourceLanguagesW(
-                            m2, type2, name,
-                            [](HMODULE m3, LPCWSTR type3, LPCWSTR name3, WORD language, LONG_PTR w3) -> BOOL {
-                                auto* walk3 = reinterpret_cast<Walk*>(w3);
-                                HRSRC found = FindResourceExW(m3, type3, name3, language);
-                                HGLOBAL loaded = found ? LoadResource(m3, found) : nullptr;
-                                const auto* bytes = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
-                                if (!bytes) return FALSE;
-                                walk3->out->push_back({ResourceId(type3), ResourceId(name3), language,
-                                                       Bytes(bytes, bytes + SizeofResource(m3, found))});
-                                return TRUE;
-                            },
-                            w2);
-                    },
-                    w);
-            },
-            reinterpret_cast<LONG_PTR>(&walk));
-        FreeLibrary(module);
-        return !out.empty();
-    }
-
-private:
-    std::wstring dir_;
-    std::wstring exe_;
-    bool ok_ = false;
+    ScratchDir dir_;
+    std::wstring exe_ = dir_ / L"Zembrik.exe";
 };
-
-// The start-up error box of a process, or null when none comes in time.
-HWND WaitForStartupErrorBox(DWORD pid, std::chrono::milliseconds timeout) {
-    HWND box = nullptr;
-    WaitFor([&] { return (box = FindProcessWindow(pid, L"#32770")) != nullptr; }, timeout);
-    return box;
-}
 
 std::wstring DescribeFirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
                                      int width) {
@@ -431,7 +340,7 @@ TEST(Pictures, ABrokenPictureFailsStartUpWithTheReadersMessage) {
     ProgramCopy copy;
     std::string description;
     {
-        ResourceFile exe(copy.Exe());
+        ResourceFile exe(DriverDirectory() + L"Zembrik.exe");
         const auto stored = exe.Get(RT_RCDATA, L"TFORM9");
         ASSERT_TRUE(stored);
         description.assign(stored->begin(), stored->end());
@@ -449,7 +358,7 @@ TEST(Pictures, ABrokenPictureFailsStartUpWithTheReadersMessage) {
     ASSERT_TRUE(copy.Update(RT_RCDATA, L"TFORM9", Bytes(description.begin(), description.end())));
 
     Program program(copy.Exe(), -1, false);
-    const HWND box = WaitForStartupErrorBox(program.ProcessId(), 15s);
+    const HWND box = WaitForMessageBox(program.ProcessId(), 15s);
     ASSERT_NE(box, nullptr) << "no error box";
     EXPECT_EQ(WindowText(box), L"Application Error");
     EXPECT_EQ(FindProcessWindow(program.ProcessId(), L"TForm9"), nullptr) << "a window was shown";
