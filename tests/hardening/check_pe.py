@@ -36,7 +36,6 @@ SYSTEM_DLLS = {
     "user32.dll",
     "gdi32.dll",
     "comctl32.dll",
-    "uxtheme.dll",
     "msvcrt.dll",
 }
 

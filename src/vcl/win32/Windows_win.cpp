@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 #include <shlwapi.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <exception>
@@ -57,10 +56,25 @@ bool CommonControls6InUse() {
     return getVersion && SUCCEEDED(getVersion(&info)) && info.dwMajorVersion >= 6;
 }
 
+// Asks the theme library whether a theme is active and applies to this
+// program. The library is loaded from the system directory only, when first
+// needed, rather than imported: an imported one would be looked for beside the
+// exe before any of the program's code could restrict the search.
+bool ThemeApplies() {
+    using QueryFn = BOOL(WINAPI*)();
+    static const HMODULE uxtheme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!uxtheme) return false;
+    const auto query = [](const char* name) {
+        const auto fn = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(uxtheme, name)));
+        return fn && fn();
+    };
+    return query("IsThemeActive") && query("IsAppThemed");
+}
+
 // Visual styles are in use: a theme is active and this program uses version 6
 // of the common controls.
 bool VisualStylesInUse() {
-    return IsThemeActive() && IsAppThemed() && CommonControls6InUse();
+    return ThemeApplies() && CommonControls6InUse();
 }
 
 HFONT LabelFont(TControl& control) {
