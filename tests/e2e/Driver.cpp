@@ -1,5 +1,7 @@
 #include "Driver.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -250,33 +252,46 @@ POINT NonClientPoint(HWND window, LRESULT hitCode) {
     return {-1, -1};
 }
 
-Capture CaptureScreen(const RECT& r) {
-    Capture c;
-    c.width = r.right - r.left;
-    c.height = r.bottom - r.top;
-    if (c.width <= 0 || c.height <= 0) return c;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
+Surface::Surface(int width, int height) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = c.width;
-    bmi.bmiHeader.biHeight = -c.height;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    BitBlt(mem, 0, 0, c.width, c.height, screen, r.left, r.top, SRCCOPY);
+    bitmap_ = CreateDIBSection(dc_, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<const unsigned*>(bits);
+    old_ = SelectObject(dc_, bitmap_);
+}
+
+Surface::~Surface() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+}
+
+Capture Surface::Read() const {
     GdiFlush();
-    const auto* p = static_cast<const unsigned*>(bits);
-    c.pixels.assign(p, p + static_cast<size_t>(c.width) * c.height);
+    Capture c;
+    c.width = width_;
+    c.height = height_;
+    if (!bits_) return c;
+    c.pixels.assign(bits_, bits_ + static_cast<size_t>(width_) * height_);
     for (auto& px : c.pixels) px &= 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
     return c;
+}
+
+Capture CaptureScreen(const RECT& r) {
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return Capture{std::max(width, 0), std::max(height, 0), {}};
+    Surface surface(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(surface.Dc(), 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    return surface.Read();
 }
 
 int ScreenPixelsPerInch() {

@@ -89,6 +89,28 @@ struct Capture {
     bool operator!=(const Capture& o) const { return !(*this == o); }
 };
 Capture CaptureScreen(const RECT& r);
+
+// A 32-bit top-down bitmap selected into a memory DC, to draw into and read.
+class Surface {
+public:
+    Surface(int width, int height);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    HDC Dc() const { return dc_; }
+    // One pixel, 0x00RRGGBB, once drawing has been flushed (GdiFlush).
+    unsigned At(int x, int y) const { return bits_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFF; }
+    // All pixels, after flushing the drawing.
+    Capture Read() const;
+
+private:
+    int width_;
+    int height_;
+    HDC dc_;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    const unsigned* bits_ = nullptr;
+};
 inline unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
 
 // The logical resolution the system reports to programs that are not aware of

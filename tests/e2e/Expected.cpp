@@ -41,35 +41,12 @@ SIZE Font::Measure(const std::wstring& text) const {
 }
 
 Capture Render(int width, int height, unsigned background, const std::function<void(HDC)>& paint) {
-    Capture c;
-    c.width = width;
-    c.height = height;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bitmap);
+    Surface surface(width, height);
     const RECT all{0, 0, width, height};
-    const COLORREF ground = RGB(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF);
-    SetBkColor(mem, ground);
-    ExtTextOutW(mem, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-    paint(mem);
-    GdiFlush();
-    const auto* p = static_cast<const unsigned*>(bits);
-    c.pixels.assign(p, p + static_cast<size_t>(width) * height);
-    for (auto& px : c.pixels) px &= 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return c;
+    SetBkColor(surface.Dc(), RGB(background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF));
+    ExtTextOutW(surface.Dc(), 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+    paint(surface.Dc());
+    return surface.Read();
 }
 
 // ---- the time display ----
@@ -103,26 +80,15 @@ const TimeDisplay::Candidates& TimeDisplay::For(int width, int height) const {
     // One picture, drawn over and over: first with every text at once, which
     // inks exactly the union of their rectangles, then with each text alone.
     const Font font(fontHeight);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    Surface surface(width, height);
+    HDC dc = surface.Dc();
     HGDIOBJ oldFont = SelectObject(dc, font.Get());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     const int top = (height - tm.tmHeight) / 2;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 255));
-    const auto* pixels = static_cast<const unsigned*>(bits);
-    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
+    const auto at = [&](int x, int y) { return surface.At(x, y); };
     const auto clear = [&] {
         const RECT all{0, 0, width, height};
         SetBkColor(dc, RGB(255, 255, 255));
@@ -163,10 +129,6 @@ const TimeDisplay::Candidates& TimeDisplay::For(int width, int height) const {
         result->pixels.push_back(std::move(part));
     }
     SelectObject(dc, oldFont);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
     slot = std::move(result);
     return *slot;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+
+#include <algorithm>
 #include "Expected.h"
 
 #include <cstdlib>
@@ -368,8 +370,16 @@ TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
     ASSERT_GE(maximise.x, 0) << "no maximise button";
     ClickAt(maximise);
     ASSERT_TRUE(WaitFor([&] { return IsZoomed(window) != 0; }, 5s)) << "not maximised";
-    Pause(300ms);
     RECT client{};
+    // A loaded machine may take a while to paint the larger window out to its edge.
+    const auto paintedToTheRightEdge = [&] {
+        GetClientRect(window, &client);
+        const Capture edge = CaptureScreen(program.OnScreen({client.right - 1, 0, client.right, client.bottom}));
+        return !edge.pixels.empty() &&
+               std::none_of(edge.pixels.begin(), edge.pixels.end(), [](unsigned px) { return px == 0; });
+    };
+    EXPECT_TRUE(WaitFor(paintedToTheRightEdge, 5s)) << "the maximised window was not painted to its right edge";
+    Pause(300ms);
     GetClientRect(window, &client);
     EXPECT_GT(client.right, layout.ClientWidth());
     ExpectStripsAndButtons(program, layout);
