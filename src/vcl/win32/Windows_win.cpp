@@ -489,6 +489,15 @@ void CreateFormWindow(TCustomForm& form, bool isMainForm) {
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     UINT nextId = kFirstControlId;
     CreateChildWindows(form, hwnd, nextId);
+    // Whether a label paints its own ground is settled once, with the windows,
+    // not at each label's first paint.
+    const bool opaqueLabels = !VisualStylesInUse();
+    for (TComponent* c : form.Components()) {
+        if (!dynamic_cast<TLabel*>(c)) continue;
+        auto label = std::make_unique<LabelNative>();
+        label->opaque = opaqueLabels;
+        c->Native = std::move(label);
+    }
     // The system may have granted another client size than asked for.
     RECT client{};
     GetClientRect(hwnd, &client);
