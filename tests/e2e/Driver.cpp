@@ -181,6 +181,12 @@ RECT Program::OnScreen(const RECT& client) const {
     return r;
 }
 
+Capture Program::ClientShot() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return CaptureScreen(OnScreen(client));
+}
+
 namespace {
 void Send(INPUT input) {
     SendInput(1, &input, sizeof input);

@@ -23,6 +23,8 @@ long long MillisecondsSince(Clock::time_point start);
 // The directory of the driver, where the program under test lies too.
 std::wstring DriverDirectory();
 
+struct Capture;
+
 // One running copy of the program; ended when the object goes.
 class Program {
 public:
@@ -48,6 +50,8 @@ public:
     RECT ClientOnScreen(HWND hwnd) const;
     // A rectangle in the main window's client coordinates, on the screen.
     RECT OnScreen(const RECT& client) const;
+    // The whole client area of the main window as the screen shows it.
+    Capture ClientShot() const;
 
 private:
     PROCESS_INFORMATION process_{};

@@ -194,11 +194,9 @@ TEST(Layout, ColoursTextsAndTheOneMinuteDisplay) {
     const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
     Program program;
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
-    RECT client{};
-    GetClientRect(program.Window(), &client);
-    const Capture shot = CaptureScreen(program.OnScreen(client));
-    const int w = client.right;
-    const RECT footer = layout.Footer(w, client.bottom);
+    const Capture shot = program.ClientShot();
+    const int w = shot.width;
+    const RECT footer = layout.Footer(w, shot.height);
 
     // The footer between Start and Close shows its green.
     EXPECT_TRUE(AllOf(shot, {layout.Start().right, footer.top, layout.Close(w).left, footer.bottom}, kPanelGreen))
@@ -214,7 +212,7 @@ TEST(Layout, ColoursTextsAndTheOneMinuteDisplay) {
     ExpectOpaqueCreditLabel(shot, layout);
 
     // The time display: white ground, blue digits, "1:00" as drawn here.
-    const RECT display = layout.TimeDisplay(w, client.bottom);
+    const RECT display = layout.TimeDisplay(w, shot.height);
     EXPECT_EQ(shot.At(display.left, display.top), kWhite);
     EXPECT_EQ(shot.At(display.right - 1, display.bottom - 1), kWhite);
     EXPECT_GT(Count(shot, display, Rgb(0, 0, 255)), 1000) << "no blue digits";
@@ -277,13 +275,11 @@ TEST(VisualStyles, UnderTheLightStyleTheCreditLabelPaintsNoGround) {
     const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
     Program program;
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
-    RECT client{};
-    GetClientRect(program.Window(), &client);
-    const Capture shot = CaptureScreen(program.OnScreen(client));
-    const RECT label = CreditLabel(layout, client.right);
+    const Capture shot = program.ClientShot();
+    const RECT label = CreditLabel(layout, shot.width);
     const RECT picture = PictureArea(layout);
     const int line = Font(layout.FontHeight(-15)).Measure(kCredit).cy;
-    EXPECT_EQ(Count(shot, layout.Header(client.right), kCreditGround), 0) << "the credit label painted its ground";
+    EXPECT_EQ(Count(shot, layout.Header(shot.width), kCreditGround), 0) << "the credit label painted its ground";
     EXPECT_TRUE(AllOf(shot, {label.left, line, label.right, label.bottom}, kPanelGreen,
                       [&](int x, int y) { return Inside(picture, x, y); }))
         << "below the credit text";
