@@ -210,7 +210,8 @@ void TLabel::SetCaption(const std::wstring& caption) {
 }
 
 void TLabel::AdjustBounds() {
-    if (Loading() || !AutoSize) return;
+    // A label that fills its parent's client area keeps that size whatever it shows.
+    if (Loading() || !AutoSize || Align == TAlign::alClient) return;
     const auto size = vcl::platform::MeasureText(Font(), caption_);
     TRect r = BoundsRect();
     if (Alignment == TAlignment::taRightJustify) {
