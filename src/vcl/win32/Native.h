@@ -52,6 +52,9 @@ struct TimerNative : NativeHandle {
 HWND WindowOf(const TControl& control);
 COLORREF ToColorRef(TColor color);
 UniqueFont CreateFontFor(const TFont& font);
+// The timer's hidden window, made when first asked for; null if the system
+// refuses one.
+TimerNative* TimerWindow(TTimer& timer);
 // Runs the keyboard handling of the window's controls; true when the key was used.
 bool IsDialogKey(const MSG& msg);
 

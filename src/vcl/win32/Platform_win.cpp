@@ -65,27 +65,6 @@ LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-win32::TimerNative* TimerWindow(TTimer& timer) {
-    if (auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get())) return native;
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    if (!GetClassInfoExW(instance, kTimerWindowClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TimerWindowProc;
-        wc.hInstance = instance;
-        wc.lpszClassName = kTimerWindowClass;
-        RegisterClassExW(&wc);
-    }
-    HWND hwnd = CreateWindowExW(0, kTimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
-    if (!hwnd) return nullptr;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&timer));
-    auto native = std::make_unique<win32::TimerNative>();
-    native->window.reset(hwnd);
-    auto* raw = native.get();
-    timer.Native = std::move(native);
-    return raw;
-}
-
 #ifdef ZEMBRIK_TIMER_REFUSAL
 // Test builds only: the system refuses timers while this file exists beside
 // the program, so that the refusal's handling can be seen from outside.
@@ -99,11 +78,40 @@ bool TimersRefused() {
 
 } // namespace
 
+} // namespace vcl::platform
+
+namespace vcl::win32 {
+
+TimerNative* TimerWindow(TTimer& timer) {
+    if (auto* native = dynamic_cast<TimerNative*>(timer.Native.get())) return native;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance, platform::kTimerWindowClass, &wc)) {
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = platform::TimerWindowProc;
+        wc.hInstance = instance;
+        wc.lpszClassName = platform::kTimerWindowClass;
+        RegisterClassExW(&wc);
+    }
+    HWND hwnd = CreateWindowExW(0, platform::kTimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (!hwnd) return nullptr;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&timer));
+    auto native = std::make_unique<TimerNative>();
+    native->window.reset(hwnd);
+    auto* raw = native.get();
+    timer.Native = std::move(native);
+    return raw;
+}
+
+} // namespace vcl::win32
+
+namespace vcl::platform {
+
 bool StartTimer(TTimer& timer) {
 #ifdef ZEMBRIK_TIMER_REFUSAL
     if (TimersRefused()) return false;
 #endif
-    win32::TimerNative* native = TimerWindow(timer);
+    win32::TimerNative* native = win32::TimerWindow(timer);
     if (!native) return false;
     StopTimer(timer);
     const UINT_PTR id = ++native->generation;
@@ -116,10 +124,8 @@ void StopTimer(TTimer& timer) {
     auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get());
     if (!native || native->id == 0) return;
     KillTimer(native->window.get(), native->id);
-    // Drop a tick of this period that may already wait in the queue.
-    MSG pending;
-    while (PeekMessageW(&pending, native->window.get(), WM_TIMER, WM_TIMER, PM_REMOVE)) {
-    }
+    // A tick of this period that already waits in the queue is ignored when it
+    // arrives: its id is no longer the running one.
     native->id = 0;
 }
 

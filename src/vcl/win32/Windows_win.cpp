@@ -195,8 +195,12 @@ void PaintContent(HDC dc, TWinControl& control) {
     PaintWindowlessChildren(dc, control);
 }
 
-// Paints the invalid part of the window through a back buffer, so a changing
-// display never shows a half-drawn state.
+// Paints the invalid part of the window band by band through a small back
+// buffer. Each band is composed off screen and copied at once, so a changing
+// display never shows a half-drawn state, and the buffer stays small however
+// large the window grows.
+constexpr int kBandHeight = 64;
+
 void PaintBuffered(HWND hwnd, TWinControl& control) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -204,13 +208,16 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
     if (dc && w > 0 && h > 0) {
+        const int band = std::min(h, kBandHeight);
         UniqueDC mem(CreateCompatibleDC(dc));
-        UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, h));
+        UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, band));
         if (mem && bitmap) {
             SelectGuard select(mem.get(), bitmap.get());
-            SetViewportOrgEx(mem.get(), -p.left, -p.top, nullptr);
-            PaintContent(mem.get(), control);
-            BitBlt(dc, p.left, p.top, w, h, mem.get(), p.left, p.top, SRCCOPY);
+            for (int top = p.top; top < p.bottom; top += band) {
+                SetViewportOrgEx(mem.get(), -p.left, -top, nullptr);
+                PaintContent(mem.get(), control);
+                BitBlt(dc, p.left, top, w, std::min<int>(band, p.bottom - top), mem.get(), p.left, top, SRCCOPY);
+            }
         } else {
             PaintContent(dc, control);
         }
@@ -493,6 +500,12 @@ void CreateFormWindow(TCustomForm& form, bool isMainForm) {
     // not at each label's first paint.
     const bool opaqueLabels = !VisualStylesInUse();
     for (TComponent* c : form.Components()) {
+        if (auto* timer = dynamic_cast<TTimer*>(c)) {
+            // A timer's window is made with the form's, so that starting the
+            // timer costs only the start.
+            TimerWindow(*timer);
+            continue;
+        }
         if (!dynamic_cast<TLabel*>(c)) continue;
         auto label = std::make_unique<LabelNative>();
         label->opaque = opaqueLabels;
