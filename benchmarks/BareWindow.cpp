@@ -1,17 +1,38 @@
 // The baseline for the benchmarks: a bare top-level window of the same client
-// size, white, nothing else.
+// size, white, nothing else but a bare count (below). Built with BARE_WITH_COMMON_CONTROLS it also
+// carries the program's manifest and starts version 6 of the common controls.
 #include <windows.h>
+#ifdef BARE_WITH_COMMON_CONTROLS
+#include <commctrl.h>
+#endif
 
 namespace {
+// A click starts a bare count: 60 periods of a 1000 ms timer, each re-armed
+// after its tick, each tick repainting the window in the other shade. It is
+// the least that any such count costs on the system.
+constexpr UINT_PTR kTimer = 1;
+int ticksLeft = 0;
+bool shaded = false;
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(shaded ? LTGRAY_BRUSH : WHITE_BRUSH)));
         EndPaint(hwnd, &ps);
         return 0;
     }
+    case WM_LBUTTONUP:
+        ticksLeft = 60;
+        SetTimer(hwnd, kTimer, 1000, nullptr);
+        return 0;
+    case WM_TIMER:
+        KillTimer(hwnd, kTimer);
+        shaded = !shaded;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        if (--ticksLeft > 0) SetTimer(hwnd, kTimer, 1000, nullptr);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -22,6 +43,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+#ifdef BARE_WITH_COMMON_CONTROLS
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&icc);
+#endif
     WNDCLASSW wc{};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;

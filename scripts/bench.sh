@@ -15,13 +15,22 @@ bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF >/dev/null
 export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-$ZEMBRIK_ARCH}"
 bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
 
+# The screen's change events, logged by a small native X client.
+listener="$out/damage_listener"
+cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
+
 table="$root/build/bench-table.md"
-export out runs table
+damage="$out/damage.log"
+export out runs table listener damage
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  rm -f "$damage"
+  "$listener" "$damage" >/dev/null &
+  listening=$!
   "$WINESERVER" -p 60
   "$WINE" cmd /c exit >/dev/null 2>&1 || true
-  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$runs" | tr -d "\r" >"$table"
+  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" | tr -d "\r" >"$table"
   "$WINESERVER" -k || true
+  kill "$listening" 2>/dev/null || true
 '
 
 sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
