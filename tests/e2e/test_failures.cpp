@@ -19,7 +19,7 @@ namespace {
 // A copy of the test build under the given file name, in a directory of its own.
 struct RefusalCopy {
     explicit RefusalCopy(const std::wstring& name) : exe(dir / name), refuse(dir / L"refuse-timers") {
-        copied = CopyFileW((DriverDirectory() + L"Zembrik_refusal.exe").c_str(), exe.c_str(), FALSE) != 0;
+        copied = CopyFileW((DriverDirectory() + L"Zembrik_probe.exe").c_str(), exe.c_str(), FALSE) != 0;
     }
     ScratchDir dir;
     std::wstring exe;

@@ -1,7 +1,9 @@
 // Long use in little time: a random storm of clicks and keys while the count
-// runs, and a thousand Start/Reset cycles. Afterwards the program must still
-// be alive and showing a valid time, own the same windows in the same places,
-// not have grown, and still end with 0 on Close.
+// runs, and a thousand Start/Reset cycles followed by a full count. Afterwards
+// the program must still be alive and showing a valid time, own the same
+// windows in the same places, hold the same GDI objects, windows and timers
+// by its own count, not have grown, and still end with 0 on Close. Both run
+// the test build of the program (Zembrik_probe.exe), which keeps that count.
 #include <gtest/gtest.h>
 
 #include "Driver.h"
@@ -72,6 +74,35 @@ OwnedWindows WindowsOf(const Program& program) {
     }
     GetWindowRect(program.Window(), &w.main);
     return w;
+}
+
+// What the program holds by its own count: the test build answers the
+// registered message "Zembrik.LiveHandles" (wParam 0 GDI objects, 1 windows,
+// 2 running timers). -1 where it gave no answer.
+struct Holdings {
+    long gdi = -1, windows = -1, timers = -1;
+    bool operator==(const Holdings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Holdings& h) {
+    return out << h.gdi << " GDI objects, " << h.windows << " windows, " << h.timers << " running timers";
+}
+
+Holdings HoldingsOf(const Program& program) {
+    static const UINT query = RegisterWindowMessageW(L"Zembrik.LiveHandles");
+    Holdings h;
+    long* const fields[] = {&h.gdi, &h.windows, &h.timers};
+    for (WPARAM kind = 0; kind < 3; ++kind) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(program.Window(), query, kind, 0, SMTO_ABORTIFHUNG, 5000, &result)) {
+            *fields[kind] = static_cast<long>(result);
+        }
+    }
+    return h;
+}
+
+std::wstring ProbeBuild() {
+    return DriverDirectory() + L"Zembrik_probe.exe";
 }
 
 // The process's working set in bytes, 0 if it cannot be read.
@@ -158,18 +189,21 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
 
-    Program program;
+    Program program(ProbeBuild());
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
     const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
     const TimeDisplay display(program, layout);
     const HWND cycle[] = {program.Button(L"Close"), program.Button(L"Reset"), program.Button(L"Start")};
     for (HWND button : cycle) ASSERT_NE(button, nullptr);
-    // The windows the program has once it has counted: the first Start makes
-    // the window its timer runs on, which then stays.
+    // What the program holds once it has counted and been reset.
     ASSERT_TRUE(SendClick(cycle[2]));
     ASSERT_TRUE(SendClick(cycle[1]));
     ASSERT_EQ(program.Focus(), cycle[1]);
     const OwnedWindows before = WindowsOf(program);
+    const Holdings held = HoldingsOf(program);
+    ASSERT_GT(held.gdi, 0) << held;
+    ASSERT_GT(held.windows, 0) << held;
+    ASSERT_EQ(held.timers, 0) << held;
 
     int focus = 1; // index into cycle
     bool counting = false;
@@ -270,6 +304,9 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
             << testing::PrintToString(shown) << " was followed by " << testing::PrintToString(next);
     }
     EXPECT_EQ(WindowsOf(program), before);
+    // Reset stops any count; then it holds what it held before the storm.
+    ASSERT_TRUE(SendClick(cycle[1]));
+    EXPECT_EQ(HoldingsOf(program), held);
 
     ClickCenter(cycle[0]);
     EXPECT_EQ(program.WaitForExit(10s), 0);
@@ -277,10 +314,11 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
 
 // A thousand Start/Reset cycles, each handled in full before the next: the
 // working set stays within 64 KB of what it was after a warm-up, the windows
-// stay as they were, and afterwards Reset has left no count behind and Start
-// runs exactly one, a value a second.
-TEST(Soak, AThousandStartResetCyclesLeaveNoTrace) {
-    Program program;
+// and the program's holdings stay as they were, and afterwards Reset has left
+// no count behind: Start runs exactly one, a value a second, to 0:00, after
+// which the program holds what it held before.
+TEST(Soak, AThousandStartResetCyclesAndAFullCountLeaveNoTrace) {
+    Program program(ProbeBuild());
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
     const ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
     const TimeDisplay display(program, layout);
@@ -301,8 +339,11 @@ TEST(Soak, AThousandStartResetCyclesLeaveNoTrace) {
     };
     const long long fresh = WorkingSet(program.ProcessId());
     ASSERT_TRUE(cycles(1));
-    // The first Start makes the window the timer runs on, which then stays.
     const OwnedWindows before = WindowsOf(program);
+    const Holdings held = HoldingsOf(program);
+    ASSERT_GT(held.gdi, 0) << held;
+    ASSERT_GT(held.windows, 0) << held;
+    ASSERT_EQ(held.timers, 0) << held;
     ASSERT_TRUE(cycles(100));
     Pause(300ms);
     const long long warm = WorkingSet(program.ProcessId());
@@ -314,6 +355,7 @@ TEST(Soak, AThousandStartResetCyclesLeaveNoTrace) {
               << " KB after 1000 cycles" << std::endl;
     EXPECT_LE(after - warm, 64 * 1024) << "grew from " << warm << " to " << after << " bytes";
     EXPECT_EQ(WindowsOf(program), before);
+    EXPECT_EQ(HoldingsOf(program), held);
 
     EXPECT_TRUE(display.Holds(L"1:00", 1500ms));
     const auto started = Clock::now();
@@ -325,6 +367,14 @@ TEST(Soak, AThousandStartResetCyclesLeaveNoTrace) {
     const auto [second, secondMs] = display.NextChange(L"0:59", ticked);
     EXPECT_EQ(second, L"0:58");
     EXPECT_GE(secondMs, 850) << "the second value came early: more than one count runs";
+    // The count runs on one timer, which it gives back at 0:00.
+    Holdings counting = held;
+    counting.timers = 1;
+    EXPECT_EQ(HoldingsOf(program), counting);
+    ASSERT_TRUE(display.WaitFor(L"0:00", 62s)) << display.Read();
+    Pause(300ms);
+    EXPECT_EQ(HoldingsOf(program), held);
+    EXPECT_EQ(WindowsOf(program), before);
 
     ClickCenter(program.Button(L"Close"));
     EXPECT_EQ(program.WaitForExit(10s), 0);

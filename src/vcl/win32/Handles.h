@@ -7,15 +7,32 @@
 
 namespace vcl::win32 {
 
+// What the layer holds, by kind: GDI objects (fonts, brushes, bitmaps, DCs),
+// windows and running system timers. Test builds count them, so that a test
+// can see from outside that long use gives back everything it takes; the
+// product counts nothing.
+enum class HandleKind { Gdi, Window, Timer };
+#ifdef ZEMBRIK_TEST_HOOKS
+void CountHandle(HandleKind kind, int delta);
+long LiveHandles(HandleKind kind);
+#else
+inline void CountHandle(HandleKind, int) {}
+#endif
+
 template <class H, class Traits>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
-    explicit UniqueHandle(H h) : h_(h) {}
-    ~UniqueHandle() { reset(); }
+    explicit UniqueHandle(H h) : h_(h) {
+        if (h_) CountHandle(Traits::kKind, +1);
+    }
+    ~UniqueHandle() { Free(); }
     UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, H{})) {}
     UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o) reset(std::exchange(o.h_, H{}));
+        if (this != &o) {
+            Free();
+            h_ = std::exchange(o.h_, H{});
+        }
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -23,22 +40,34 @@ public:
 
     H get() const { return h_; }
     explicit operator bool() const { return h_ != H{}; }
+    // Frees the handle held and takes h.
     void reset(H h = H{}) {
-        if (h_) Traits::Free(h_);
+        Free();
         h_ = h;
+        if (h_) CountHandle(Traits::kKind, +1);
     }
 
 private:
+    void Free() {
+        if (!h_) return;
+        Traits::Free(h_);
+        CountHandle(Traits::kKind, -1);
+        h_ = H{};
+    }
+
     H h_{};
 };
 
 struct GdiObjectTraits {
+    static constexpr HandleKind kKind = HandleKind::Gdi;
     static void Free(HGDIOBJ h) { DeleteObject(h); }
 };
 struct DcTraits {
+    static constexpr HandleKind kKind = HandleKind::Gdi;
     static void Free(HDC h) { DeleteDC(h); }
 };
 struct WindowTraits {
+    static constexpr HandleKind kKind = HandleKind::Window;
     static void Free(HWND h) { DestroyWindow(h); }
 };
 
@@ -64,8 +93,12 @@ private:
 // A DC of the whole screen, released on scope exit.
 class ScreenDC {
 public:
-    ScreenDC() : dc_(GetDC(nullptr)) {}
-    ~ScreenDC() { ReleaseDC(nullptr, dc_); }
+    ScreenDC() : dc_(GetDC(nullptr)) {
+        if (dc_) CountHandle(HandleKind::Gdi, +1);
+    }
+    ~ScreenDC() {
+        if (dc_ && ReleaseDC(nullptr, dc_)) CountHandle(HandleKind::Gdi, -1);
+    }
     ScreenDC(const ScreenDC&) = delete;
     ScreenDC& operator=(const ScreenDC&) = delete;
     HDC get() const { return dc_; }

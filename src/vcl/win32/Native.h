@@ -43,7 +43,7 @@ struct TimerNative : NativeHandle {
     UINT_PTR generation = 0; // increases with every start
     ~TimerNative() override {
         if (window) {
-            if (id) KillTimer(window.get(), id);
+            if (id && KillTimer(window.get(), id)) CountHandle(HandleKind::Timer, -1);
             SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
         }
     }

@@ -65,7 +65,7 @@ LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-#ifdef ZEMBRIK_TIMER_REFUSAL
+#ifdef ZEMBRIK_TEST_HOOKS
 // Test builds only: the system refuses timers while this file exists beside
 // the program, so that the refusal's handling can be seen from outside.
 bool TimersRefused() {
@@ -103,12 +103,26 @@ TimerNative* TimerWindow(TTimer& timer) {
     return raw;
 }
 
+#ifdef ZEMBRIK_TEST_HOOKS
+namespace {
+long liveHandles[3] = {};
+} // namespace
+
+void CountHandle(HandleKind kind, int delta) {
+    liveHandles[static_cast<int>(kind)] += delta;
+}
+
+long LiveHandles(HandleKind kind) {
+    return liveHandles[static_cast<int>(kind)];
+}
+#endif
+
 } // namespace vcl::win32
 
 namespace vcl::platform {
 
 bool StartTimer(TTimer& timer) {
-#ifdef ZEMBRIK_TIMER_REFUSAL
+#ifdef ZEMBRIK_TEST_HOOKS
     if (TimersRefused()) return false;
 #endif
     win32::TimerNative* native = win32::TimerWindow(timer);
@@ -116,6 +130,7 @@ bool StartTimer(TTimer& timer) {
     StopTimer(timer);
     const UINT_PTR id = ++native->generation;
     if (!SetTimer(native->window.get(), id, timer.Interval(), nullptr)) return false;
+    win32::CountHandle(win32::HandleKind::Timer, +1);
     native->id = id;
     return true;
 }
@@ -123,7 +138,7 @@ bool StartTimer(TTimer& timer) {
 void StopTimer(TTimer& timer) {
     auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get());
     if (!native || native->id == 0) return;
-    KillTimer(native->window.get(), native->id);
+    if (KillTimer(native->window.get(), native->id)) win32::CountHandle(win32::HandleKind::Timer, -1);
     // A tick of this period that already waits in the queue is ignored when it
     // arrives: its id is no longer the running one.
     native->id = 0;

@@ -249,6 +249,12 @@ void ShowDefaultButton(TCustomForm& form, TWinControl* focused) {
 
 LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* form = dynamic_cast<TCustomForm*>(&control);
+#ifdef ZEMBRIK_TEST_HOOKS
+    // Test builds tell a form's caller how many handles of a kind the layer
+    // holds: wParam 0 GDI objects, 1 windows, 2 running timers.
+    static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
+    if (form && msg == liveHandlesQuery && wp <= 2) return LiveHandles(static_cast<HandleKind>(wp));
+#endif
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
