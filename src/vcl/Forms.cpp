@@ -47,6 +47,9 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 
 TCustomForm::~TCustomForm() {
     vcl::platform::DetachWindow(*this);
+    // The form's own system window goes first: it takes the child windows with
+    // it in one go, instead of losing them one by one while it still shows.
+    Native.reset();
     DestroyComponents();
 }
 
