@@ -465,7 +465,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const Stats pp = Summarise(p.firstPaint), bp = Summarise(b.firstPaint), cp = Summarise(c.firstPaint);
     const Stats pm = Summarise(p.peakKb), bm = Summarise(b.peakKb), cm = Summarise(c.peakKb);
-    const Stats pe = Summarise(p.exitMs), be = Summarise(b.exitMs);
+    const Stats pe = Summarise(p.exitMs), be = Summarise(b.exitMs), ce = Summarise(c.exitMs);
 
     const auto spread = [](const Stats& s, std::size_t n) {
         char text[96];
@@ -483,6 +483,8 @@ int wmain(int argc, wchar_t** argv) {
         spread(cp, c.firstPaint.size()), R(pp.median, cp.median));
     Row("bare window with common controls 6: peak working set, median", F(pm.median, "KB"), F(cm.median, "KB"),
         R(pm.median, cm.median));
+    Row("bare window with common controls 6: process exit after a close request, median", F(pe.median, "ms"),
+        F(ce.median, "ms"), R(pe.median, ce.median));
     std::fflush(stdout);
 
     // CPU and wake-ups over 30 s of an idle window.
