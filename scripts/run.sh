@@ -7,9 +7,7 @@ bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZEMBRIK_E2E=OFF >/dev/null
 exe="$root/build/$ZEMBRIK_ARCH/Zembrik.exe"
-if [ "$ZEMBRIK_ARCH" != i686 ]; then
-  echo "note: this machine cannot run 32-bit Linux programs, so Wine runs the x86_64 build of the same sources."
-fi
+zembrik_route_note
 data="${XDG_DATA_HOME:-$HOME/.local/share}/zembrik"
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -19,6 +19,7 @@ for p in "${PKGS[@]}"; do
   fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"
   exit 0
 fi
 
@@ -31,3 +32,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"

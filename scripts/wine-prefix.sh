@@ -32,13 +32,26 @@ case "$style" in
   *) echo "unknown style $style" >&2; exit 2 ;;
 esac
 
-stamp="$prefix/.zembrik-v2-$kind-$dpi-$decorated-$style-$ZEMBRIK_ARCH"
-if [ -f "$stamp" ]; then exit 0; fi
+# Every prefix is a 64-bit one (scripts/wine-env.sh).
+stamp="$prefix/.zembrik-v2-$kind-$dpi-$decorated-$style-x86_64"
+# Where the 32-bit program runs, the prefix needs its 32-bit half, which
+# wineboot makes only while 32-bit programs can run.
+wow64="$prefix/drive_c/windows/syswow64/kernel32.dll"
+needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$wow64" ]; }
+if [ -f "$stamp" ] && ! needs_wow64; then exit 0; fi
 
 export WINEPREFIX="$prefix"
 mkdir -p "$prefix"
 "$WINE" wineboot -i >/dev/null 2>&1 || true
 "$WINESERVER" -w || true
+if needs_wow64; then
+  "$WINE" wineboot -u >/dev/null 2>&1 || true
+  "$WINESERVER" -w || true
+fi
+if needs_wow64; then
+  echo "the prefix $prefix has no 32-bit half: wineboot could not start 32-bit programs" >&2
+  exit 1
+fi
 
 fonts="$prefix/drive_c/windows/Fonts"
 mkdir -p "$fonts"
