@@ -27,6 +27,19 @@ if ! flock -w 600 9; then
   echo "another end-to-end run holds $cache/e2e.lock" >&2; exit 1
 fi
 
+# The programs under test: those of the build that this machine runs
+# (scripts/wine-env.sh), which need not be the driver's own.
+programs="$(dirname "$driver")"
+if [ "$ZEMBRIK_ARCH" = i686 ]; then programs="$root/build/i686"; fi
+for exe in Zembrik.exe Zembrik_probe.exe; do
+  if [ ! -f "$programs/$exe" ]; then
+    echo "no $programs/$exe: build it first (scripts/build.sh $ZEMBRIK_ARCH -DZEMBRIK_PROBE=ON)" >&2; exit 1
+  fi
+done
+export ZEMBRIK_E2E_PROGRAM_DIR="Z:${programs//\//\\}"
+zembrik_route_note
+file -b "$programs/Zembrik.exe"
+
 listener="$(dirname "$driver")/bell_listener"
 if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
   cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
@@ -38,10 +51,10 @@ if [ -z "$prefixes" ]; then
 fi
 for p in $prefixes; do
   case "$p" in
-    design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-$ZEMBRIK_ARCH}" design --undecorated ;;
-    plain) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-plain-$ZEMBRIK_ARCH" plain --undecorated ;;
-    dpi120) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-dpi120-$ZEMBRIK_ARCH" design --dpi 120 --undecorated ;;
-    styled) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-styled-$ZEMBRIK_ARCH" design --undecorated --style light ;;
+    design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
+    plain) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-plain-x86_64" plain --undecorated ;;
+    dpi120) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-dpi120-x86_64" design --dpi 120 --undecorated ;;
+    styled) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-styled-x86_64" design --undecorated --style light ;;
     *) echo "unknown prefix $p" >&2; exit 2 ;;
   esac
 done
@@ -62,13 +75,13 @@ xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
     unset ZEMBRIK_E2E_STYLE
     filter=()
     case "$p" in
-      design) export WINEPREFIX="${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-$ZEMBRIK_ARCH}"
+      design) export WINEPREFIX="${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}"
               export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="-VisualStyles.*") ;;
-      plain)  export WINEPREFIX="$cache/wine-e2e-plain-$ZEMBRIK_ARCH"
+      plain)  export WINEPREFIX="$cache/wine-e2e-plain-x86_64"
               export ZEMBRIK_E2E_DIGIT_HEIGHT=12 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="Layout.*") ;;
-      dpi120) export WINEPREFIX="$cache/wine-e2e-dpi120-$ZEMBRIK_ARCH"
+      dpi120) export WINEPREFIX="$cache/wine-e2e-dpi120-x86_64"
               export ZEMBRIK_E2E_DIGIT_HEIGHT=17 ZEMBRIK_E2E_PPI=120; filter=(--gtest_filter="Layout.*") ;;
-      styled) export WINEPREFIX="$cache/wine-e2e-styled-$ZEMBRIK_ARCH"
+      styled) export WINEPREFIX="$cache/wine-e2e-styled-x86_64"
               export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_STYLE=light
               filter=(--gtest_filter="VisualStyles.*") ;;
     esac
@@ -76,7 +89,7 @@ xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
     "$WINESERVER" -p 60
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
     code=0
-    timeout -k 10 600 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" || code=$?
+    timeout -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" || code=$?
     "$WINESERVER" -k || true
     "$WINESERVER" -w || true
     [ "$code" -eq 0 ] || rc=$code

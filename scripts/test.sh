@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests: the native unit tests, the product's
 # hardening and reproducibility checks, a minute of fuzzing per target
-# (ZEMBRIK_FUZZ_SECONDS), then the end-to-end tests of the real program under Wine.
+# (ZEMBRIK_FUZZ_SECONDS), then the end-to-end tests of the real program under
+# Wine: the 32-bit product wherever this machine can run 32-bit programs,
+# natively or through the emulator that scripts/setup-i386.sh registers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup-deps.sh"
@@ -11,8 +13,8 @@ echo "== native unit tests"
 bash "$root/scripts/build.sh" host
 (cd "$root/build/host" && ctest --output-on-failure --timeout 120)
 
-echo "== the product: 32-bit Zembrik.exe"
-bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF
+echo "== the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe)"
+bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF -DZEMBRIK_PROBE=ON
 file "$root/build/i686/Zembrik.exe"
 (cd "$root/build/i686" && ctest --output-on-failure --timeout 120)
 bash "$root/tests/hardening/reproducible.sh"
@@ -20,6 +22,7 @@ bash "$root/tests/hardening/reproducible.sh"
 echo "== fuzzing the description reader, the window's construction and the PNG reader"
 bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
 
-echo "== end-to-end tests under Wine ($ZEMBRIK_ARCH build)"
-bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZEMBRIK_E2E=ON
-(cd "$root/build/$ZEMBRIK_ARCH" && ctest --output-on-failure --timeout 900)
+echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from an x86_64 driver"
+zembrik_route_note
+bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
+(cd "$root/build/x86_64" && ctest --output-on-failure --timeout 1800)

@@ -32,6 +32,15 @@ std::wstring DriverDirectory() {
     return dir.substr(0, dir.find_last_of(L"\\/") + 1);
 }
 
+std::wstring ProgramDirectory() {
+    wchar_t dir[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"ZEMBRIK_E2E_PROGRAM_DIR", dir, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return DriverDirectory();
+    std::wstring path(dir, n);
+    if (path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    return path;
+}
+
 namespace {
 // A plain function, not a lambda: on 32-bit Windows the callback must be stdcall.
 BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM lp) {
@@ -107,7 +116,7 @@ void DismissMessageBox(HWND box) {
 }
 
 Program::Program(std::wstring exe, int showCommand, bool waitForWindow) {
-    if (exe.empty()) exe = DriverDirectory() + L"Zembrik.exe";
+    if (exe.empty()) exe = ProgramDirectory() + L"Zembrik.exe";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (showCommand >= 0) {

@@ -20,8 +20,12 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 void Pause(std::chrono::milliseconds duration);
 long long MillisecondsSince(Clock::time_point start);
 
-// The directory of the driver, where the program under test lies too.
+// The directory of the driver.
 std::wstring DriverDirectory();
+// The directory of the programs under test (Zembrik.exe, Zembrik_probe.exe):
+// ZEMBRIK_E2E_PROGRAM_DIR when set (the harness runs the 32-bit product from
+// a 64-bit driver that way), otherwise the driver's own.
+std::wstring ProgramDirectory();
 
 struct Capture;
 

@@ -52,84 +52,52 @@ Capture Render(int width, int height, unsigned background, const std::function<v
 // ---- the time display ----
 
 const std::vector<std::wstring>& TimeDisplay::Texts() {
-    static const std::vector<std::wstring> texts = [] {
-        std::vector<std::wstring> t{L"1:00"};
-        for (int s = 59; s >= 0; --s) t.push_back(s < 10 ? L"0:0" + std::to_wstring(s) : L"0:" + std::to_wstring(s));
-        return t;
-    }();
-    return texts;
+    return TimeTextList();
 }
 
-// Every text drawn at one display size; only the rectangle that any of them
-// inks is kept, the rest of the display must be plain white.
-struct TimeDisplay::Candidates {
-    int width = 0;
-    int height = 0;
-    RECT ink{};
-    std::vector<std::vector<unsigned>> pixels; // per text, the ink rectangle row by row
-};
+namespace {
 
-const TimeDisplay::Candidates& TimeDisplay::For(int width, int height) const {
+// The pictures drawn by e2e_time_texts.exe beside the program under test, in a
+// process of the program's own architecture; false when there is no such tool.
+bool TimeTextsFromTool(int width, int height, int fontHeight, TimeTexts& texts) {
+    const std::wstring tool = ProgramDirectory() + L"e2e_time_texts.exe";
+    if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    const ScratchDir dir;
+    const std::wstring file = dir / L"texts.bin";
+    std::wstring commandLine = L"\"" + tool + L"\" " + std::to_wstring(width) + L" " + std::to_wstring(height) + L" " +
+                               std::to_wstring(fontHeight) + L" \"" + file + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &si, &pi)) {
+        ADD_FAILURE() << "cannot start e2e_time_texts.exe: error " << GetLastError();
+        return false;
+    }
+    DWORD code = 1;
+    if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (code != 0 || !LoadTimeTexts(texts, file)) {
+        ADD_FAILURE() << "e2e_time_texts.exe drew no pictures (exit code " << code << ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const TimeTexts& TimeDisplay::For(int width, int height) const {
     static std::mutex lock;
-    static std::map<std::tuple<int, int, int>, std::unique_ptr<Candidates>> cache;
+    static std::map<std::tuple<int, int, int>, std::unique_ptr<TimeTexts>> cache;
     const int fontHeight = layout_.FontHeight(-267);
     std::lock_guard<std::mutex> guard(lock);
     auto& slot = cache[{width, height, fontHeight}];
     if (slot) return *slot;
-
-    // One picture, drawn over and over: first with every text at once, which
-    // inks exactly the union of their rectangles, then with each text alone.
-    const Font font(fontHeight);
-    Surface surface(width, height);
-    HDC dc = surface.Dc();
-    HGDIOBJ oldFont = SelectObject(dc, font.Get());
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    const int top = (height - tm.tmHeight) / 2;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 255));
-    const auto at = [&](int x, int y) { return surface.At(x, y); };
-    const auto clear = [&] {
-        const RECT all{0, 0, width, height};
-        SetBkColor(dc, RGB(255, 255, 255));
-        ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
-    };
-    const auto draw = [&](const std::wstring& text) {
-        RECT line{0, top, width, top + tm.tmHeight};
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &line, DT_SINGLELINE | DT_NOCLIP | DT_TOP | DT_CENTER);
-    };
-
-    clear();
-    for (const auto& text : Texts()) draw(text);
-    GdiFlush();
-    RECT ink{width, height, 0, 0};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (at(x, y) == Rgb(255, 255, 255)) continue;
-            ink.left = std::min<LONG>(ink.left, x);
-            ink.top = std::min<LONG>(ink.top, y);
-            ink.right = std::max<LONG>(ink.right, x + 1);
-            ink.bottom = std::max<LONG>(ink.bottom, y + 1);
-        }
-    }
-    auto result = std::make_unique<Candidates>();
-    result->width = width;
-    result->height = height;
-    result->ink = ink;
-    for (const auto& text : Texts()) {
-        clear();
-        draw(text);
-        GdiFlush();
-        std::vector<unsigned> part;
-        part.reserve(static_cast<size_t>(std::max<LONG>(0, ink.right - ink.left)) *
-                     std::max<LONG>(0, ink.bottom - ink.top));
-        for (int y = ink.top; y < ink.bottom; ++y) {
-            for (int x = ink.left; x < ink.right; ++x) part.push_back(at(x, y));
-        }
-        result->pixels.push_back(std::move(part));
-    }
-    SelectObject(dc, oldFont);
-    slot = std::move(result);
+    auto texts = std::make_unique<TimeTexts>();
+    if (!TimeTextsFromTool(width, height, fontHeight, *texts)) *texts = DrawTimeTexts(width, height, fontHeight);
+    slot = std::move(texts);
     return *slot;
 }
 
@@ -152,7 +120,8 @@ std::wstring TimeDisplay::Read() const {
     const int width = display.right - display.left;
     const int height = display.bottom - display.top;
     if (width <= 0 || height <= 0) return L"?(no display area)";
-    const Candidates& candidates = For(width, height);
+    const TimeTexts& candidates = For(width, height);
+    if (candidates.pixels.empty()) return L"?(no pictures of the texts to compare with)";
     const Capture shot = CaptureScreen(program_.OnScreen(display));
     const RECT& ink = candidates.ink;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+#include "TimeTexts.h"
 
 #include <map>
 #include <memory>
@@ -66,10 +67,8 @@ private:
 Capture Render(int width, int height, unsigned background, const std::function<void(HDC)>& paint);
 
 // Reads which time the program's display shows. Every text the display can
-// show ("1:00", and 0:59 … 0:00) is drawn here the way the program draws it
-// (blue Tahoma at the display's font size on white, centred horizontally,
-// the line's top (height - line height) / 2 below the display's top) and
-// compared pixel for pixel with the screen.
+// show ("1:00", and 0:59 … 0:00) is drawn the way the program draws it
+// (TimeTexts.h) and compared pixel for pixel with the screen.
 class TimeDisplay {
 public:
     TimeDisplay(const Program& program, const ExpectedLayout& layout);
@@ -89,8 +88,7 @@ public:
     static const std::vector<std::wstring>& Texts();
 
 private:
-    struct Candidates;
-    const Candidates& For(int width, int height) const;
+    const TimeTexts& For(int width, int height) const;
 
     const Program& program_;
     ExpectedLayout layout_;

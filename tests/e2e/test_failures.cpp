@@ -19,7 +19,7 @@ namespace {
 // A copy of the test build under the given file name, in a directory of its own.
 struct RefusalCopy {
     explicit RefusalCopy(const std::wstring& name) : exe(dir / name), refuse(dir / L"refuse-timers") {
-        copied = CopyFileW((DriverDirectory() + L"Zembrik_probe.exe").c_str(), exe.c_str(), FALSE) != 0;
+        copied = CopyFileW((ProgramDirectory() + L"Zembrik_probe.exe").c_str(), exe.c_str(), FALSE) != 0;
     }
     ScratchDir dir;
     std::wstring exe;
@@ -45,7 +45,7 @@ bool MainModule(DWORD pid, std::uintptr_t& base, std::uintptr_t& size) {
 TEST(Failures, WithoutItsWindowDescriptionTheProgramReportsAStartUpErrorAndExitsWithOne) {
     ScratchDir dir;
     const std::wstring exe = dir / L"Zembrik.exe";
-    ASSERT_TRUE(CopyWithResource(DriverDirectory() + L"Zembrik.exe", exe, RT_RCDATA, L"TFORM9", std::nullopt));
+    ASSERT_TRUE(CopyWithResource(ProgramDirectory() + L"Zembrik.exe", exe, RT_RCDATA, L"TFORM9", std::nullopt));
     {
         // Only the description is gone: the copy still has its manifest.
         HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

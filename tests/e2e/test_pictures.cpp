@@ -246,7 +246,7 @@ public:
     const std::wstring& Exe() const { return exe_; }
     // Replaces (data) or removes (nullopt) one resource; true on success.
     bool Update(LPCWSTR type, LPCWSTR name, const std::optional<Bytes>& data) {
-        return CopyWithResource(DriverDirectory() + L"Zembrik.exe", exe_, type, name, data);
+        return CopyWithResource(ProgramDirectory() + L"Zembrik.exe", exe_, type, name, data);
     }
 
 private:
@@ -271,7 +271,7 @@ std::wstring DescribeFirstDifference(const std::vector<std::uint32_t>& got, cons
 } // namespace
 
 TEST(Pictures, TheHeaderShowsThePictureExactlyAsStored) {
-    ResourceFile exe(DriverDirectory() + L"Zembrik.exe");
+    ResourceFile exe(ProgramDirectory() + L"Zembrik.exe");
     const auto description = exe.Get(RT_RCDATA, L"TFORM9");
     ASSERT_TRUE(description);
     const StoredPicture stored = FindStoredPicture(std::string(description->begin(), description->end()));
@@ -302,7 +302,7 @@ TEST(Pictures, TheHeaderShowsThePictureExactlyAsStored) {
 }
 
 TEST(Pictures, TheWindowCarriesTheApplicationIcon) {
-    ResourceFile exe(DriverDirectory() + L"Zembrik.exe");
+    ResourceFile exe(ProgramDirectory() + L"Zembrik.exe");
     const auto stored = StoredIconImage(exe, GetSystemMetrics(SM_CXICON));
     ASSERT_TRUE(stored) << "no MAINICON image of the standard large size";
     Program program;
@@ -340,7 +340,7 @@ TEST(Pictures, ABrokenPictureFailsStartUpWithTheReadersMessage) {
     ProgramCopy copy;
     std::string description;
     {
-        ResourceFile exe(DriverDirectory() + L"Zembrik.exe");
+        ResourceFile exe(ProgramDirectory() + L"Zembrik.exe");
         const auto stored = exe.Get(RT_RCDATA, L"TFORM9");
         ASSERT_TRUE(stored);
         description.assign(stored->begin(), stored->end());

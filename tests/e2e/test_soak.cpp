@@ -102,7 +102,7 @@ Holdings HoldingsOf(const Program& program) {
 }
 
 std::wstring ProbeBuild() {
-    return DriverDirectory() + L"Zembrik_probe.exe";
+    return ProgramDirectory() + L"Zembrik_probe.exe";
 }
 
 // The process's working set in bytes, 0 if it cannot be read.
