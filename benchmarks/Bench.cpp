@@ -79,23 +79,26 @@ private:
     void* bits_ = nullptr;
 };
 
+// Named callbacks, not lambdas: on 32-bit Windows they must be stdcall.
+struct WindowSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<WindowSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == s->pid && IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindWindowOf(DWORD pid) {
-    struct S {
-        DWORD pid;
-        HWND found;
-    } s{pid, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<S*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == s->pid && IsWindowVisible(hwnd) && !GetWindow(hwnd, GW_OWNER)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    WindowSearch s{pid, nullptr};
+    EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
@@ -327,24 +330,25 @@ void TimeLaunch(const std::wstring& exe, const Capture& reference, LaunchFigures
     out.exitMs.push_back(p.CloseAndTime(w));
 }
 
+struct ButtonSearch {
+    const wchar_t* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchButton(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<ButtonSearch*>(lp);
+    wchar_t text[64] = {};
+    GetWindowTextW(h, text, 64);
+    if (wcscmp(text, s->caption) == 0) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND ButtonOf(HWND window, const wchar_t* caption) {
-    struct S {
-        const wchar_t* caption;
-        HWND found;
-    } s{caption, nullptr};
-    EnumChildWindows(
-        window,
-        [](HWND h, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<S*>(lp);
-            wchar_t text[64] = {};
-            GetWindowTextW(h, text, 64);
-            if (wcscmp(text, s->caption) == 0) {
-                s->found = h;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    ButtonSearch s{caption, nullptr};
+    EnumChildWindows(window, MatchButton, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 

@@ -7,12 +7,17 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 runs="${1:-20}"
-out="$root/build/bench-$ZEMBRIK_ARCH"
+# Speed is measured only where the program runs at full speed: the 32-bit
+# product where the kernel runs 32-bit programs, otherwise the x86_64 build of
+# the same sources. An emulated 32-bit run gives no speed figures.
+if [ "$ZEMBRIK_I386_ROUTE" = native ]; then arch=i686; else arch=x86_64; fi
+echo "measuring the $arch build ($(zembrik_route_note | head -1))"
+out="$root/build/bench-$arch"
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$ZEMBRIK_ARCH-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
 cmake --build "$out" >/dev/null
 bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF >/dev/null
-export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-$ZEMBRIK_ARCH}"
+export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
 bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
 
 # The screen's change events, logged by a small native X client.
@@ -52,7 +57,7 @@ PY
 {
   echo "# Benchmark results"
   echo
-  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $("$WINE" --version 2>/dev/null || echo '?'), $ZEMBRIK_ARCH build, Xvfb. Produced by \`bash scripts/bench.sh $runs\`."
+  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $("$WINE" --version 2>/dev/null || echo '?'), $arch build, Xvfb. Produced by \`bash scripts/bench.sh $runs\`."
   echo "Ratios are program / bare window, measured alternately in the same run."
   echo
   cat "$table"
