@@ -51,6 +51,9 @@ void PostQuit(int exitCode);
 void MessageBeep(unsigned type);
 // Shows a modal error box with the error icon and an OK button.
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption);
+// The same box for texts that need no allocation: it cannot fail by throwing,
+// so an error report that itself fails still shows something.
+void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept;
 // Ends any mouse capture.
 void ReleaseCapture();
 

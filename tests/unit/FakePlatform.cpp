@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -76,6 +77,14 @@ void DetachWindow(TWinControl&) {}
 void PostQuit(int exitCode) { fake::Current().quits.push_back(exitCode); }
 void MessageBeep(unsigned type) { fake::Current().beeps.push_back(type); }
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    auto& s = fake::Current();
+    if (s.failingBoxes > 0) {
+        --s.failingBoxes;
+        throw std::bad_alloc();
+    }
+    s.errorBoxes.emplace_back(text, caption);
+}
+void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
     fake::Current().errorBoxes.emplace_back(text, caption);
 }
 void ReleaseCapture() {}

@@ -54,12 +54,18 @@ namespace {
 
 constexpr wchar_t kTimerWindowClass[] = L"TTimerWindow";
 
-LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// No exception leaves a window procedure: one that reached the system's
+// frames would end the 32-bit process.
+LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg == WM_TIMER) {
-        auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        auto* native = timer ? dynamic_cast<win32::TimerNative*>(timer->Native.get()) : nullptr;
-        // Only the running period's timer ticks; a stopped one never does.
-        if (native && native->id != 0 && wp == native->id) timer->Tick();
+        try {
+            auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            auto* native = timer ? dynamic_cast<win32::TimerNative*>(timer->Native.get()) : nullptr;
+            // Only the running period's timer ticks; a stopped one never does.
+            if (native && native->id != 0 && wp == native->id) timer->Tick();
+        } catch (...) {
+            if (Application) Application->HandleException(std::current_exception());
+        }
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -153,10 +159,14 @@ void MessageBeep(unsigned type) {
 }
 
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    ShowFixedErrorBox(text.c_str(), caption.c_str());
+}
+
+void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
     HWND owner = nullptr;
     if (Application && Application->MainForm()) owner = win32::WindowOf(*Application->MainForm());
     if (owner && !IsWindowVisible(owner)) owner = nullptr;
-    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
 void ReleaseCapture() {

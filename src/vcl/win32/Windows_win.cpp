@@ -335,7 +335,10 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// No exception leaves a window procedure: one that reached the system's
+// frames would end the 32-bit process. An error is reported and the message
+// counts as handled.
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
@@ -365,7 +368,7 @@ void RegisterWindowClass(const wchar_t* name, HICON icon) {
 // The buttons notify their focus (BS_NOTIFY), and such a button takes a
 // second click that comes quickly as a double click and does not press. Every
 // click of a push button presses it, however quick.
-LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
     if (msg == WM_LBUTTONDBLCLK) msg = WM_LBUTTONDOWN;
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
@@ -571,12 +574,18 @@ void TApplication::Run() {
     }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // The keyboard handling runs handlers (Enter clicks a button), outside
+        // any window procedure; what they raise is reported here. Dispatched
+        // messages need no guard: the window procedures let nothing out.
+        bool used = false;
         try {
-            if (IsDialogKey(msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            used = IsDialogKey(msg);
         } catch (...) {
             HandleException(std::current_exception());
+            continue;
         }
+        if (used) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 }
