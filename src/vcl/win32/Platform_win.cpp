@@ -217,6 +217,10 @@ void ShowStartupError(std::exception_ptr error) {
 void RegisterPictureTypes();
 
 int RunProgram(const std::function<void()>& steps) {
+    // A corrupted heap ends the process instead of going on. The system does
+    // this by itself only for 64-bit processes and for 32-bit programs whose
+    // header names a later subsystem version than this one's.
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     // Load system libraries from the system directory only.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
