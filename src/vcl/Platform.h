@@ -26,6 +26,8 @@ const void* CallerAddress();
 bool LoadDescription(const std::wstring& resourceName, std::string& text);
 // Full path of the running executable.
 std::wstring ModuleFileName();
+// The text in lower case as the system converts it, in every script.
+std::wstring LowerCase(std::wstring text);
 // The display's logical resolution as the system reports it to the program.
 int ScreenPixelsPerInch();
 // Size of a single line of text drawn in the font.

@@ -121,7 +121,11 @@ TEST(Failures, TheErrorBoxCaptionFollowsTheFileName) {
     const struct {
         const wchar_t* file;
         const wchar_t* caption;
-    } cases[] = {{L"TIMER.EXE", L"Timer"}, {L"my.timer.exe", L"my"}};
+    } cases[] = {{L"TIMER.EXE", L"Timer"},
+                 {L"my.timer.exe", L"my"},
+                 // Lower case as the system has it, beyond A to Z.
+                 {L"\u0422\u0410\u0419\u041C\u0415\u0420.EXE", L"\u0422\u0430\u0439\u043C\u0435\u0440"},
+                 {L"\u00C9COLE.EXE", L"\u00C9cole"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)));
         RefusalCopy copy(c.file);

@@ -48,6 +48,14 @@ bool LoadDescription(const std::wstring& resourceName, std::string& text) {
 
 std::wstring ModuleFileName() { return fake::Current().modulePath; }
 
+// A to Z only; the system's conversion of other scripts is seen end to end.
+std::wstring LowerCase(std::wstring text) {
+    for (auto& c : text) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
 int ScreenPixelsPerInch() { return fake::Current().pixelsPerInch; }
 
 TextSize MeasureText(const TFont& font, const std::wstring& text) {

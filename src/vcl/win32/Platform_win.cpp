@@ -34,6 +34,11 @@ std::wstring ModuleFileName() {
     return std::wstring(path, n);
 }
 
+std::wstring LowerCase(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
 int ScreenPixelsPerInch() {
     win32::ScreenDC dc;
     return GetDeviceCaps(dc.get(), LOGPIXELSY);
