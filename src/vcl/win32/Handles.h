@@ -15,6 +15,14 @@ enum class HandleKind { Gdi, Window, Timer };
 #ifdef ZEMBRIK_TEST_HOOKS
 void CountHandle(HandleKind kind, int delta);
 long LiveHandles(HandleKind kind);
+// Test builds also count the access violations the process meets, from its
+// start: the system swallows one inside a window procedure, and the program
+// would go on as if nothing had happened.
+void CountFaults();
+long Faults();
+// Whether a file of this name lies beside the program: test builds provoke
+// failures that way.
+bool FileBesideProgram(const wchar_t* name);
 #else
 inline void CountHandle(HandleKind, int) {}
 #endif

@@ -80,10 +80,7 @@ LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noex
 // Test builds only: the system refuses timers while this file exists beside
 // the program, so that the refusal's handling can be seen from outside.
 bool TimersRefused() {
-    std::wstring path = ModuleFileName();
-    path.erase(path.find_last_of(L"\\/") + 1);
-    path += L"refuse-timers";
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return win32::FileBesideProgram(L"refuse-timers");
 }
 #endif
 
@@ -117,6 +114,12 @@ TimerNative* TimerWindow(TTimer& timer) {
 #ifdef ZEMBRIK_TEST_HOOKS
 namespace {
 long liveHandles[3] = {};
+long faults = 0;
+
+LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++faults;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 } // namespace
 
 void CountHandle(HandleKind kind, int delta) {
@@ -125,6 +128,21 @@ void CountHandle(HandleKind kind, int delta) {
 
 long LiveHandles(HandleKind kind) {
     return liveHandles[static_cast<int>(kind)];
+}
+
+void CountFaults() {
+    AddVectoredExceptionHandler(1, CountAccessViolation);
+}
+
+long Faults() {
+    return faults;
+}
+
+bool FileBesideProgram(const wchar_t* name) {
+    std::wstring path = platform::ModuleFileName();
+    path.erase(path.find_last_of(L"\\/") + 1);
+    path += name;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 #endif
 
@@ -228,6 +246,9 @@ int RunProgram(const std::function<void()>& steps) {
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     // Load system libraries from the system directory only.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+#ifdef ZEMBRIK_TEST_HOOKS
+    win32::CountFaults();
+#endif
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     int exitCode = 0;

@@ -178,6 +178,9 @@ void PaintWindowlessChildren(HDC dc, TWinControl& parent) {
 }
 
 void PaintContent(HDC dc, TWinControl& control) {
+#ifdef ZEMBRIK_TEST_HOOKS
+    if (FileBesideProgram(L"refuse-paint")) throw Exception(L"Painting failed");
+#endif
     const TRect client = control.ClientRect();
     const RECT r{client.Left, client.Top, client.Right, client.Bottom};
     FillSolid(dc, r, ToColorRef(control.Color()));
@@ -247,13 +250,35 @@ void ShowDefaultButton(TCustomForm& form, TWinControl* focused) {
 
 // ---- messages ----
 
+#ifdef ZEMBRIK_TEST_HOOKS
+// Posts ticks of the period before the running one to each running timer of
+// the form, as ticks that were already queued when their period was abandoned
+// would arrive. Returns how many it posted.
+LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
+    LRESULT posted = 0;
+    for (TComponent* c : form.Components()) {
+        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
+        if (!native || native->id < 2) continue;
+        for (WPARAM i = 0; i < count && i < 10; ++i) {
+            if (PostMessageW(native->window.get(), WM_TIMER, native->id - 1, 0)) ++posted;
+        }
+    }
+    return posted;
+}
+#endif
+
 LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* form = dynamic_cast<TCustomForm*>(&control);
 #ifdef ZEMBRIK_TEST_HOOKS
     // Test builds tell a form's caller how many handles of a kind the layer
-    // holds: wParam 0 GDI objects, 1 windows, 2 running timers.
+    // holds: wParam 0 GDI objects, 1 windows, 2 running timers; 3 how many
+    // access violations the process has met.
     static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
     if (form && msg == liveHandlesQuery && wp <= 2) return LiveHandles(static_cast<HandleKind>(wp));
+    if (form && msg == liveHandlesQuery && wp == 3) return Faults();
+    // And they post wParam ticks of an abandoned period on request.
+    static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
+    if (form && msg == staleTicksRequest) return PostStaleTicks(*form, wp);
 #endif
     switch (msg) {
     case WM_ERASEBKGND:
