@@ -26,6 +26,8 @@ WindowNative* NativeWindow(const TComponent& c) {
     return dynamic_cast<WindowNative*>(c.Native.get());
 }
 
+// The control a window of the layer's own classes was made for (set when the
+// window is created), for the window procedure of that window.
 TWinControl* ControlFromWindow(HWND hwnd) {
     return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
@@ -34,6 +36,29 @@ TCustomForm* FormOf(TControl& control) {
     TControl* c = &control;
     while (c->Parent()) c = c->Parent();
     return dynamic_cast<TCustomForm*>(c);
+}
+
+// The form's control whose system window this is, or null. A window that a
+// message names (a command's sender, a key's target) may be any process's:
+// only the form's own records say which windows are its controls, so
+// nothing stored with the window is read.
+TWinControl* OwnControl(const TCustomForm& form, HWND hwnd) {
+    if (!hwnd) return nullptr;
+    for (TComponent* c : form.Components()) {
+        auto* control = dynamic_cast<TWinControl*>(c);
+        if (control && WindowOf(*control) == hwnd) return control;
+    }
+    return nullptr;
+}
+
+// The same over every form of the application.
+TWinControl* OwnControl(HWND hwnd) {
+    if (!hwnd || !Application) return nullptr;
+    for (TComponent* c : Application->Components()) {
+        const auto* form = dynamic_cast<TCustomForm*>(c);
+        if (TWinControl* control = form ? OwnControl(*form, hwnd) : nullptr) return control;
+    }
+    return nullptr;
 }
 
 // Version 6 of the common controls is in use: the manifest's dependency on it
@@ -293,18 +318,15 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
         if (auto* native = NativeWindow(control)) return reinterpret_cast<LRESULT>(native->background.get());
         break;
     case WM_COMMAND:
-        if (lp) {
-            TWinControl* child = ControlFromWindow(reinterpret_cast<HWND>(lp));
-            auto* button = dynamic_cast<TButton*>(child);
+        if (TCustomForm* owner = lp ? FormOf(control) : nullptr) {
+            auto* button = dynamic_cast<TButton*>(OwnControl(*owner, reinterpret_cast<HWND>(lp)));
             if (button && HIWORD(wp) == BN_CLICKED) {
                 button->Click();
                 return 0;
             }
             if (button && HIWORD(wp) == BN_SETFOCUS) {
-                if (TCustomForm* owner = FormOf(*button)) {
-                    owner->ActiveControl = button;
-                    ShowDefaultButton(*owner, button);
-                }
+                owner->ActiveControl = button;
+                ShowDefaultButton(*owner, button);
                 return 0;
             }
         }
@@ -451,7 +473,7 @@ UniqueFont CreateFontFor(const TFont& font) {
 
 bool IsDialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
-    auto* button = dynamic_cast<TButton*>(ControlFromWindow(msg.hwnd));
+    auto* button = dynamic_cast<TButton*>(OwnControl(msg.hwnd));
     if (!button) return false;
     TCustomForm* form = FormOf(*button);
     if (!form) return false;
