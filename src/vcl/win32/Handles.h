@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <utility>
 
 namespace vcl::win32 {
@@ -113,6 +114,39 @@ public:
 
 private:
     HDC dc_;
+};
+
+// One paint of a window: BeginPaint on construction and EndPaint on scope
+// exit, however the painting ends. BeginPaint validates the update region; a
+// paint that could not begin, or that failed after something had invalidated
+// its area again, validates that area itself, or the system would ask for the
+// same failing paint again and again (and an error box's own message loop
+// would ask while the box is shown).
+class PaintScope {
+public:
+    explicit PaintScope(HWND hwnd)
+        : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)), exceptions_(std::uncaught_exceptions()) {
+        if (dc_) CountHandle(HandleKind::Gdi, +1);
+        else ValidateRect(hwnd_, nullptr);
+    }
+    ~PaintScope() {
+        if (!dc_) return;
+        if (std::uncaught_exceptions() > exceptions_) ValidateRect(hwnd_, &ps_.rcPaint);
+        EndPaint(hwnd_, &ps_);
+        CountHandle(HandleKind::Gdi, -1);
+    }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    // The paint's DC, null when the paint could not begin.
+    HDC Dc() const { return dc_; }
+    // The part of the client area to paint.
+    const RECT& Area() const { return ps_.rcPaint; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+    int exceptions_;
 };
 
 // Saves a DC's state (clipping, origin, colours) and restores it on scope exit.

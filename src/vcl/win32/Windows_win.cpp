@@ -230,27 +230,25 @@ void PaintContent(HDC dc, TWinControl& control) {
 constexpr int kBandHeight = 64;
 
 void PaintBuffered(HWND hwnd, TWinControl& control) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    const RECT& p = ps.rcPaint;
+    const PaintScope paint(hwnd);
+    HDC dc = paint.Dc();
+    const RECT& p = paint.Area();
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
-    if (dc && w > 0 && h > 0) {
-        const int band = std::min(h, kBandHeight);
-        UniqueDC mem(CreateCompatibleDC(dc));
-        UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, band));
-        if (mem && bitmap) {
-            SelectGuard select(mem.get(), bitmap.get());
-            for (int top = p.top; top < p.bottom; top += band) {
-                SetViewportOrgEx(mem.get(), -p.left, -top, nullptr);
-                PaintContent(mem.get(), control);
-                BitBlt(dc, p.left, top, w, std::min<int>(band, p.bottom - top), mem.get(), p.left, top, SRCCOPY);
-            }
-        } else {
-            PaintContent(dc, control);
-        }
+    if (!dc || w <= 0 || h <= 0) return;
+    const int band = std::min(h, kBandHeight);
+    UniqueDC mem(CreateCompatibleDC(dc));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, band));
+    if (!mem || !bitmap) {
+        PaintContent(dc, control);
+        return;
     }
-    EndPaint(hwnd, &ps);
+    SelectGuard select(mem.get(), bitmap.get());
+    for (int top = p.top; top < p.bottom; top += band) {
+        SetViewportOrgEx(mem.get(), -p.left, -top, nullptr);
+        PaintContent(mem.get(), control);
+        BitBlt(dc, p.left, top, w, std::min<int>(band, p.bottom - top), mem.get(), p.left, top, SRCCOPY);
+    }
 }
 
 // ---- focus and the default button ----
