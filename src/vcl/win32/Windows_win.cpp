@@ -610,11 +610,19 @@ void TApplication::Run() {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         GetStartupInfoW(&si);
-        const int request = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
+        const bool requested = (si.dwFlags & STARTF_USESHOWWINDOW) != 0;
+        const int request = requested ? si.wShowWindow : SW_SHOWDEFAULT;
         int show = SW_SHOWNORMAL;
         if (request == SW_SHOWMAXIMIZED) show = SW_SHOWMAXIMIZED;
         else if (request == SW_SHOWMINNOACTIVE) show = SW_SHOWMINNOACTIVE;
         ShowWindow(hwnd, show);
+        // Windows ignores the argument of a program's first ShowWindow when
+        // its launcher gave a show request, and shows the window as that
+        // request says. Where the request is not the state chosen here (to
+        // hide, to minimise with activation, to show without activation …),
+        // the second call, whose argument is honoured, shows the chosen
+        // state; where the first call was honoured, it changes nothing.
+        if (requested && request != show) ShowWindow(hwnd, show);
         UpdateWindow(hwnd);
     }
     MSG msg;
