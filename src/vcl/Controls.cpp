@@ -34,9 +34,20 @@ TColor ColorValue(const vcl::DescValue& v) {
     throw Exception(L"Invalid property value: a colour is expected");
 }
 
+// Sizes and edges are kept within a range in which an edge plus a size, and
+// both scaled by any factor the window's font can give, stay far from
+// overflowing.
+constexpr int kMaxExtent = 100000;
+
 int NonNegative(const vcl::DescValue& v) {
     const int n = vcl::IntegerValue(v);
-    if (n < 0 || n > 100000) throw Exception(L"Invalid property value: out of range");
+    if (n < 0 || n > kMaxExtent) throw Exception(L"Invalid property value: out of range");
+    return n;
+}
+
+int Coordinate(const vcl::DescValue& v) {
+    const int n = vcl::IntegerValue(v);
+    if (n < -kMaxExtent || n > kMaxExtent) throw Exception(L"Invalid property value: out of range");
     return n;
 }
 
@@ -92,9 +103,9 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                             vcl::DescriptionContext& context) {
     using vcl::IntegerValue;
     if (name == L"Left") {
-        bounds_ = vcl::Bounds(IntegerValue(v), bounds_.Top, bounds_.Width(), bounds_.Height());
+        bounds_ = vcl::Bounds(Coordinate(v), bounds_.Top, bounds_.Width(), bounds_.Height());
     } else if (name == L"Top") {
-        bounds_ = vcl::Bounds(bounds_.Left, IntegerValue(v), bounds_.Width(), bounds_.Height());
+        bounds_ = vcl::Bounds(bounds_.Left, Coordinate(v), bounds_.Width(), bounds_.Height());
     } else if (name == L"Width") {
         bounds_.Right = bounds_.Left + NonNegative(v);
     } else if (name == L"Height") {

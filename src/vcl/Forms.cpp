@@ -264,8 +264,18 @@ void TApplication::Terminate() {
     vcl::platform::PostQuit(0);
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
-    vcl::platform::ReleaseCapture();
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        vcl::platform::ReleaseCapture();
+        ReportException(error);
+    } catch (...) {
+        // Reporting allocates (the texts, the error objects): what fails
+        // there is memory.
+        vcl::platform::ShowFixedErrorBox(L"Out of memory.", Title.c_str());
+    }
+}
+
+void TApplication::ReportException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const EAbort&) {

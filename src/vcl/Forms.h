@@ -121,11 +121,15 @@ public:
     // Ends the message loop: posts the quit message with exit code 0.
     void Terminate();
     // Default handling of an error that escaped the handling of a message.
-    void HandleException(std::exception_ptr error);
+    // Never throws: when the report itself fails (out of memory), a box with
+    // a fixed text is shown instead.
+    void HandleException(std::exception_ptr error) noexcept;
     void ShowException(const Exception& error);
 
 private:
     void FormCreated(TCustomForm& form);
+    // Shows the error's box; may throw when memory runs out.
+    void ReportException(std::exception_ptr error);
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
 };

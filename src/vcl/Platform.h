@@ -26,6 +26,8 @@ const void* CallerAddress();
 bool LoadDescription(const std::wstring& resourceName, std::string& text);
 // Full path of the running executable.
 std::wstring ModuleFileName();
+// The text in lower case as the system converts it, in every script.
+std::wstring LowerCase(std::wstring text);
 // The display's logical resolution as the system reports it to the program.
 int ScreenPixelsPerInch();
 // Size of a single line of text drawn in the font.
@@ -51,6 +53,9 @@ void PostQuit(int exitCode);
 void MessageBeep(unsigned type);
 // Shows a modal error box with the error icon and an OK button.
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption);
+// The same box for texts that need no allocation: it cannot fail by throwing,
+// so an error report that itself fails still shows something.
+void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept;
 // Ends any mouse capture.
 void ReleaseCapture();
 

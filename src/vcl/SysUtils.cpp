@@ -1,7 +1,5 @@
 #include "SysUtils.h"
 
-#include <cwctype>
-
 #include "Platform.h"
 
 Exception::Exception(std::wstring message)
@@ -30,10 +28,8 @@ std::wstring DefaultTitleFromModulePath(const std::wstring& modulePath) {
     std::wstring name = slash == std::wstring::npos ? modulePath : modulePath.substr(slash + 1);
     const auto dot = name.find(L'.');
     if (dot != std::wstring::npos) name.erase(dot);
-    for (std::size_t i = 1; i < name.size(); ++i) {
-        name[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(name[i])));
-    }
-    return name;
+    if (name.size() < 2) return name;
+    return name.front() + vcl::platform::LowerCase(name.substr(1));
 }
 
 std::wstring WithTerminatingPeriod(const std::wstring& message) {

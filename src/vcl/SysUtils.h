@@ -47,7 +47,8 @@ std::wstring UIntToStr(std::uint64_t value);
 
 // The application's default title: the executable's file name without its
 // directory, cut at its first full stop, every character after the first in
-// lower case ("C:\\x\\ZEMBRIK.EXE" -> "Zembrik", "my.timer.exe" -> "my").
+// lower case as the system converts it ("C:\\x\\ZEMBRIK.EXE" -> "Zembrik",
+// "my.timer.exe" -> "my", "\u00C9COLE.EXE" -> "\u00C9cole").
 std::wstring DefaultTitleFromModulePath(const std::wstring& modulePath);
 
 // The error box's text: a full stop is added when the message is not empty

@@ -61,6 +61,19 @@ std::vector<HWND> ChildWindows(HWND parent) {
 }
 } // namespace
 
+std::wstring ProbeBuild() {
+    return ProgramDirectory() + L"Zembrik_probe.exe";
+}
+
+long AskProbe(const Program& program, const wchar_t* message, WPARAM wp) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(program.Window(), RegisterWindowMessageW(message), wp, 0, SMTO_ABORTIFHUNG, 5000,
+                             &result)) {
+        return -1;
+    }
+    return static_cast<long>(result);
+}
+
 HWND FindProcessWindow(DWORD pid, const wchar_t* className) {
     for (HWND hwnd : TopLevelWindows()) {
         DWORD owner = 0;

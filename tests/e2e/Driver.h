@@ -63,6 +63,12 @@ private:
     std::string problem_;
 };
 
+// The test build of the program (Zembrik_probe.exe) beside the driver.
+std::wstring ProbeBuild();
+// Sends one of the test build's registered messages to its window and returns
+// the answer, or -1 when none came.
+long AskProbe(const Program& program, const wchar_t* message, WPARAM wp);
+
 // Top-level visible window of a process with the class name, or null.
 HWND FindProcessWindow(DWORD pid, const wchar_t* className);
 std::wstring WindowText(HWND hwnd);

@@ -65,7 +65,7 @@ TEST(Closing, EveryWayEndsTheProgramWithZeroIdleOrCounting) {
 
 // Windows asks whether the session may end (yes), may then say it does not
 // end after all (nothing changes), and finally that it ends (the process ends
-// with 0 without going back to its message loop).
+// with 0 inside that notice, without going back to its message loop).
 TEST(Closing, LogOffIsNotHeldUpAndEndsWithZero) {
     Program program;
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
@@ -83,7 +83,15 @@ TEST(Closing, LogOffIsNotHeldUpAndEndsWithZero) {
     EXPECT_TRUE(program.Running()) << "a cancelled log-off ended the program";
     EXPECT_TRUE(display.WaitFor(L"0:57", 5s)) << "the count stopped: " << display.Read();
 
-    SendMessageTimeoutW(program.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    // The program ends inside its handling of the notice: the notice gets no
+    // answer, and not for want of time. Had it only asked its loop to end, the
+    // handler would have returned and the notice been answered.
+    SetLastError(0);
+    const LRESULT answered =
+        SendMessageTimeoutW(program.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    const DWORD why = GetLastError();
+    EXPECT_EQ(answered, 0) << "the program answered the notice and went back to its loop";
+    EXPECT_NE(why, static_cast<DWORD>(ERROR_TIMEOUT)) << "the notice was held up";
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 

@@ -132,3 +132,23 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
 }
 
 } // namespace
+
+// A tick of an abandoned period may already wait in the queue when its period
+// ends; only the running period's ticks count. The test build posts such
+// ticks on request: ticks of the period before the running one.
+TEST(StaleTicks, ATickOfAnAbandonedPeriodChangesNothing) {
+    Program program(ProbeBuild());
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
+    ClickCenter(program.Button(L"Start"));
+    ASSERT_TRUE(display.WaitFor(L"0:59", 1s + kLate)) << display.Read();
+    // Just after a tick, so that the running period has most of its second to go.
+    ASSERT_EQ(display.NextChange(L"0:59", Clock::now(), kLate).first, L"0:58");
+    ASSERT_EQ(AskProbe(program, L"Zembrik.StaleTicks", 5), 5) << "the test build posted no stale ticks";
+
+    const auto [next, ms] = display.NextChange(L"0:58", Clock::now(), kLate);
+    EXPECT_EQ(next, L"0:57") << "a stale tick counted";
+    EXPECT_EQ(display.NextChange(L"0:57", Clock::now(), kLate).first, L"0:56") << "the count stopped";
+    ClickCenter(program.Button(L"Close"));
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}

@@ -117,11 +117,62 @@ TEST(Failures, ARefusedTimerIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
+BOOL CALLBACK CountBox(HWND hwnd, LPARAM lp) {
+    auto* found = reinterpret_cast<std::pair<DWORD, int>*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == found->first && IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32770") ++found->second;
+    return TRUE;
+}
+
+// How many message boxes the process shows.
+int MessageBoxes(DWORD pid) {
+    std::pair<DWORD, int> found{pid, 0};
+    EnumWindows(CountBox, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+// A paint that fails (the test build's painting fails while a file named
+// "refuse-paint" lies beside it) is reported once, gives back what it took,
+// and the window paints again once the cause is gone.
+TEST(Failures, AFailedPaintIsReportedOnceAndGivesBackWhatItTook) {
+    ScratchDir dir;
+    const std::wstring exe = dir / L"Zembrik.exe";
+    const std::wstring refuse = dir / L"refuse-paint";
+    ASSERT_TRUE(CopyFileW(ProbeBuild().c_str(), exe.c_str(), FALSE));
+    Program program(exe);
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const long gdiBefore = AskProbe(program, L"Zembrik.LiveHandles", 0);
+    ASSERT_GT(gdiBefore, 0) << "the test build does not report its GDI objects";
+
+    ASSERT_TRUE(Touch(refuse));
+    InvalidateRect(program.Window(), nullptr, FALSE);
+    const HWND box = WaitForMessageBox(program.ProcessId(), 5s);
+    ASSERT_NE(box, nullptr) << "no error box";
+    EXPECT_EQ(MessageBoxText(box), L"Painting failed.");
+    Pause(1s);
+    EXPECT_EQ(MessageBoxes(program.ProcessId()), 1) << "the failed paint came again while its box was shown";
+    ASSERT_TRUE(DeleteFileW(refuse.c_str()));
+    DismissMessageBox(box);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5s)) << "the box stayed";
+
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 0), gdiBefore) << "the failed paint kept what it took";
+    InvalidateRect(program.Window(), nullptr, FALSE);
+    EXPECT_TRUE(TimeDisplay(program, ExpectedLayout::ForThisPrefix()).WaitFor(L"1:00", 5s)) << "no paint after the failure";
+    EXPECT_EQ(MessageBoxes(program.ProcessId()), 0);
+    ClickCenter(program.Button(L"Close"));
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
 TEST(Failures, TheErrorBoxCaptionFollowsTheFileName) {
     const struct {
         const wchar_t* file;
         const wchar_t* caption;
-    } cases[] = {{L"TIMER.EXE", L"Timer"}, {L"my.timer.exe", L"my"}};
+    } cases[] = {{L"TIMER.EXE", L"Timer"},
+                 {L"my.timer.exe", L"my"},
+                 // Lower case as the system has it, beyond A to Z.
+                 {L"\u0422\u0410\u0419\u041C\u0415\u0420.EXE", L"\u0422\u0430\u0439\u043C\u0435\u0440"},
+                 {L"\u00C9COLE.EXE", L"\u00C9cole"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)));
         RefusalCopy copy(c.file);

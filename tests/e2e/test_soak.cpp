@@ -101,10 +101,6 @@ Holdings HoldingsOf(const Program& program) {
     return h;
 }
 
-std::wstring ProbeBuild() {
-    return ProgramDirectory() + L"Zembrik_probe.exe";
-}
-
 // The process's working set in bytes, 0 if it cannot be read.
 long long WorkingSet(DWORD pid) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);

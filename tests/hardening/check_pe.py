@@ -14,8 +14,8 @@ Checked: machine, GUI subsystem, executable image with relocations kept and a
 NO_SEH on i386: the image registers no SEH handlers); no Control Flow Guard
 flag; no section both writable and executable, none shared; no timestamp in
 the file header, the resource directory or a debug directory (there is none);
-imports from the listed system DLLs only; the manifest and version resources,
-field by field.
+imports from the listed system DLLs only, among them SetDefaultDllDirectories
+and HeapSetInformation; the manifest and version resources, field by field.
 """
 
 import argparse
@@ -141,6 +141,10 @@ def check_imports(pe, r):
     imported = {(e.dll.decode().lower(), (i.name or b"").decode()) for e in entries for i in e.imports}
     r.check(("kernel32.dll", "SetDefaultDllDirectories") in imported,
             "SetDefaultDllDirectories is not imported: the DLL search path is never restricted")
+    # The system turns it on by itself only for 64-bit processes and for
+    # 32-bit exes marked for a later subsystem version than this one.
+    r.check(("kernel32.dll", "HeapSetInformation") in imported,
+            "HeapSetInformation is not imported: the heap is not set to end the process on corruption")
 
 
 def resource(pe, type_id, r, what):

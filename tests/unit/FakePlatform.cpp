@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -47,6 +48,14 @@ bool LoadDescription(const std::wstring& resourceName, std::string& text) {
 
 std::wstring ModuleFileName() { return fake::Current().modulePath; }
 
+// A to Z only; the system's conversion of other scripts is seen end to end.
+std::wstring LowerCase(std::wstring text) {
+    for (auto& c : text) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
 int ScreenPixelsPerInch() { return fake::Current().pixelsPerInch; }
 
 TextSize MeasureText(const TFont& font, const std::wstring& text) {
@@ -76,6 +85,14 @@ void DetachWindow(TWinControl&) {}
 void PostQuit(int exitCode) { fake::Current().quits.push_back(exitCode); }
 void MessageBeep(unsigned type) { fake::Current().beeps.push_back(type); }
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    auto& s = fake::Current();
+    if (s.failingBoxes > 0) {
+        --s.failingBoxes;
+        throw std::bad_alloc();
+    }
+    s.errorBoxes.emplace_back(text, caption);
+}
+void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
     fake::Current().errorBoxes.emplace_back(text, caption);
 }
 void ReleaseCapture() {}

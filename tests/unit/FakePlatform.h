@@ -26,6 +26,8 @@ struct State {
     std::vector<unsigned> beeps;
     std::vector<int> quits;
     std::vector<std::pair<std::wstring, std::wstring>> errorBoxes; // text, caption
+    // This many of the next error boxes fail as if memory ran out (std::bad_alloc).
+    int failingBoxes = 0;
     int invalidations = 0;
 };
 

@@ -1,5 +1,6 @@
 // The countdown's behaviour over a stand-in timer that ticks on demand.
 #include <algorithm>
+#include <new>
 
 #include "FormFixture.h"
 
@@ -173,4 +174,19 @@ TEST_F(Countdown, SilentErrorsShowNoBox) {
     Application->HandleException(std::make_exception_ptr(std::runtime_error("plain")));
     ASSERT_EQ(fake::Current().errorBoxes.size(), 1u);
     EXPECT_EQ(fake::Current().errorBoxes[0].first, L"plain.");
+}
+
+// Reporting an error may itself run out of memory: the report then falls back
+// to a box with a fixed text, and nothing escapes to the window procedure.
+TEST_F(Countdown, AReportThatFailsFallsBackToAFixedBox) {
+    const std::exception_ptr errors[] = {std::make_exception_ptr(Exception(L"Broken")),
+                                         std::make_exception_ptr(std::bad_alloc())};
+    for (const auto& error : errors) {
+        fake::Current().errorBoxes.clear();
+        fake::Current().failingBoxes = 1;
+        EXPECT_NO_THROW(Application->HandleException(error));
+        ASSERT_EQ(fake::Current().errorBoxes.size(), 1u);
+        EXPECT_EQ(fake::Current().errorBoxes[0].first, L"Out of memory.");
+        EXPECT_EQ(fake::Current().errorBoxes[0].second, L"Zembrik");
+    }
 }

@@ -160,6 +160,13 @@ TEST_F(FormFixture, BrokenDescriptionsNameComponentAndProperty) {
          L"Error reading Form9: the description is of TForm8, not of TForm9"},
         {"object tim1second: TTimer\n    Enabled = False\n    OnTimer = tim1secondTimer\n  end\n", "",
          L"Error reading Form9: component tim1second is missing"},
+        // Edges are bounded as sizes are, so that no edge plus size overflows.
+        {"    Left = 0\n    Top = 89", "    Left = 2147483647\n    Top = 89",
+         L"Error reading txtTime.Left: Invalid property value: out of range"},
+        {"      Left = 958\n      Top = 24", "      Left = 958\n      Top = -2147483648",
+         L"Error reading Image1.Top: Invalid property value: out of range"},
+        {"  Left = 0\n  Top = 0\n  BorderStyle", "  Left = 100001\n  Top = 0\n  BorderStyle",
+         L"Error reading Form9.Left: Invalid property value: out of range"},
     };
     for (const auto& c : cases) {
         fake::Current().descriptions[L"TFORM9"] = Replace(good, c.from, c.to);

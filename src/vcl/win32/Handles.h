@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <utility>
 
 namespace vcl::win32 {
@@ -15,6 +16,14 @@ enum class HandleKind { Gdi, Window, Timer };
 #ifdef ZEMBRIK_TEST_HOOKS
 void CountHandle(HandleKind kind, int delta);
 long LiveHandles(HandleKind kind);
+// Test builds also count the access violations the process meets, from its
+// start: the system swallows one inside a window procedure, and the program
+// would go on as if nothing had happened.
+void CountFaults();
+long Faults();
+// Whether a file of this name lies beside the program: test builds provoke
+// failures that way.
+bool FileBesideProgram(const wchar_t* name);
 #else
 inline void CountHandle(HandleKind, int) {}
 #endif
@@ -105,6 +114,39 @@ public:
 
 private:
     HDC dc_;
+};
+
+// One paint of a window: BeginPaint on construction and EndPaint on scope
+// exit, however the painting ends. BeginPaint validates the update region; a
+// paint that could not begin, or that failed after something had invalidated
+// its area again, validates that area itself, or the system would ask for the
+// same failing paint again and again (and an error box's own message loop
+// would ask while the box is shown).
+class PaintScope {
+public:
+    explicit PaintScope(HWND hwnd)
+        : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)), exceptions_(std::uncaught_exceptions()) {
+        if (dc_) CountHandle(HandleKind::Gdi, +1);
+        else ValidateRect(hwnd_, nullptr);
+    }
+    ~PaintScope() {
+        if (!dc_) return;
+        if (std::uncaught_exceptions() > exceptions_) ValidateRect(hwnd_, &ps_.rcPaint);
+        EndPaint(hwnd_, &ps_);
+        CountHandle(HandleKind::Gdi, -1);
+    }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    // The paint's DC, null when the paint could not begin.
+    HDC Dc() const { return dc_; }
+    // The part of the client area to paint.
+    const RECT& Area() const { return ps_.rcPaint; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC dc_;
+    int exceptions_;
 };
 
 // Saves a DC's state (clipping, origin, colours) and restores it on scope exit.

@@ -34,6 +34,11 @@ std::wstring ModuleFileName() {
     return std::wstring(path, n);
 }
 
+std::wstring LowerCase(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
 int ScreenPixelsPerInch() {
     win32::ScreenDC dc;
     return GetDeviceCaps(dc.get(), LOGPIXELSY);
@@ -54,12 +59,18 @@ namespace {
 
 constexpr wchar_t kTimerWindowClass[] = L"TTimerWindow";
 
-LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// No exception leaves a window procedure: one that reached the system's
+// frames would end the 32-bit process.
+LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg == WM_TIMER) {
-        auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        auto* native = timer ? dynamic_cast<win32::TimerNative*>(timer->Native.get()) : nullptr;
-        // Only the running period's timer ticks; a stopped one never does.
-        if (native && native->id != 0 && wp == native->id) timer->Tick();
+        try {
+            auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            auto* native = timer ? dynamic_cast<win32::TimerNative*>(timer->Native.get()) : nullptr;
+            // Only the running period's timer ticks; a stopped one never does.
+            if (native && native->id != 0 && wp == native->id) timer->Tick();
+        } catch (...) {
+            if (Application) Application->HandleException(std::current_exception());
+        }
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -69,10 +80,7 @@ LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // Test builds only: the system refuses timers while this file exists beside
 // the program, so that the refusal's handling can be seen from outside.
 bool TimersRefused() {
-    std::wstring path = ModuleFileName();
-    path.erase(path.find_last_of(L"\\/") + 1);
-    path += L"refuse-timers";
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return win32::FileBesideProgram(L"refuse-timers");
 }
 #endif
 
@@ -106,6 +114,12 @@ TimerNative* TimerWindow(TTimer& timer) {
 #ifdef ZEMBRIK_TEST_HOOKS
 namespace {
 long liveHandles[3] = {};
+long faults = 0;
+
+LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++faults;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 } // namespace
 
 void CountHandle(HandleKind kind, int delta) {
@@ -114,6 +128,21 @@ void CountHandle(HandleKind kind, int delta) {
 
 long LiveHandles(HandleKind kind) {
     return liveHandles[static_cast<int>(kind)];
+}
+
+void CountFaults() {
+    AddVectoredExceptionHandler(1, CountAccessViolation);
+}
+
+long Faults() {
+    return faults;
+}
+
+bool FileBesideProgram(const wchar_t* name) {
+    std::wstring path = platform::ModuleFileName();
+    path.erase(path.find_last_of(L"\\/") + 1);
+    path += name;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 #endif
 
@@ -153,10 +182,14 @@ void MessageBeep(unsigned type) {
 }
 
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+    ShowFixedErrorBox(text.c_str(), caption.c_str());
+}
+
+void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
     HWND owner = nullptr;
     if (Application && Application->MainForm()) owner = win32::WindowOf(*Application->MainForm());
     if (owner && !IsWindowVisible(owner)) owner = nullptr;
-    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
 void ReleaseCapture() {
@@ -207,8 +240,15 @@ void ShowStartupError(std::exception_ptr error) {
 void RegisterPictureTypes();
 
 int RunProgram(const std::function<void()>& steps) {
+    // A corrupted heap ends the process instead of going on. The system does
+    // this by itself only for 64-bit processes and for 32-bit programs whose
+    // header names a later subsystem version than this one's.
+    HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     // Load system libraries from the system directory only.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+#ifdef ZEMBRIK_TEST_HOOKS
+    win32::CountFaults();
+#endif
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     int exitCode = 0;

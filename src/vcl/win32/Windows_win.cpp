@@ -26,6 +26,8 @@ WindowNative* NativeWindow(const TComponent& c) {
     return dynamic_cast<WindowNative*>(c.Native.get());
 }
 
+// The control a window of the layer's own classes was made for (set when the
+// window is created), for the window procedure of that window.
 TWinControl* ControlFromWindow(HWND hwnd) {
     return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
@@ -34,6 +36,29 @@ TCustomForm* FormOf(TControl& control) {
     TControl* c = &control;
     while (c->Parent()) c = c->Parent();
     return dynamic_cast<TCustomForm*>(c);
+}
+
+// The form's control whose system window this is, or null. A window that a
+// message names (a command's sender, a key's target) may be any process's:
+// only the form's own records say which windows are its controls, so
+// nothing stored with the window is read.
+TWinControl* OwnControl(const TCustomForm& form, HWND hwnd) {
+    if (!hwnd) return nullptr;
+    for (TComponent* c : form.Components()) {
+        auto* control = dynamic_cast<TWinControl*>(c);
+        if (control && WindowOf(*control) == hwnd) return control;
+    }
+    return nullptr;
+}
+
+// The same over every form of the application.
+TWinControl* OwnControl(HWND hwnd) {
+    if (!hwnd || !Application) return nullptr;
+    for (TComponent* c : Application->Components()) {
+        const auto* form = dynamic_cast<TCustomForm*>(c);
+        if (TWinControl* control = form ? OwnControl(*form, hwnd) : nullptr) return control;
+    }
+    return nullptr;
 }
 
 // Version 6 of the common controls is in use: the manifest's dependency on it
@@ -178,6 +203,9 @@ void PaintWindowlessChildren(HDC dc, TWinControl& parent) {
 }
 
 void PaintContent(HDC dc, TWinControl& control) {
+#ifdef ZEMBRIK_TEST_HOOKS
+    if (FileBesideProgram(L"refuse-paint")) throw Exception(L"Painting failed");
+#endif
     const TRect client = control.ClientRect();
     const RECT r{client.Left, client.Top, client.Right, client.Bottom};
     FillSolid(dc, r, ToColorRef(control.Color()));
@@ -202,27 +230,25 @@ void PaintContent(HDC dc, TWinControl& control) {
 constexpr int kBandHeight = 64;
 
 void PaintBuffered(HWND hwnd, TWinControl& control) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    const RECT& p = ps.rcPaint;
+    const PaintScope paint(hwnd);
+    HDC dc = paint.Dc();
+    const RECT& p = paint.Area();
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
-    if (dc && w > 0 && h > 0) {
-        const int band = std::min(h, kBandHeight);
-        UniqueDC mem(CreateCompatibleDC(dc));
-        UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, band));
-        if (mem && bitmap) {
-            SelectGuard select(mem.get(), bitmap.get());
-            for (int top = p.top; top < p.bottom; top += band) {
-                SetViewportOrgEx(mem.get(), -p.left, -top, nullptr);
-                PaintContent(mem.get(), control);
-                BitBlt(dc, p.left, top, w, std::min<int>(band, p.bottom - top), mem.get(), p.left, top, SRCCOPY);
-            }
-        } else {
-            PaintContent(dc, control);
-        }
+    if (!dc || w <= 0 || h <= 0) return;
+    const int band = std::min(h, kBandHeight);
+    UniqueDC mem(CreateCompatibleDC(dc));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, band));
+    if (!mem || !bitmap) {
+        PaintContent(dc, control);
+        return;
     }
-    EndPaint(hwnd, &ps);
+    SelectGuard select(mem.get(), bitmap.get());
+    for (int top = p.top; top < p.bottom; top += band) {
+        SetViewportOrgEx(mem.get(), -p.left, -top, nullptr);
+        PaintContent(mem.get(), control);
+        BitBlt(dc, p.left, top, w, std::min<int>(band, p.bottom - top), mem.get(), p.left, top, SRCCOPY);
+    }
 }
 
 // ---- focus and the default button ----
@@ -247,13 +273,35 @@ void ShowDefaultButton(TCustomForm& form, TWinControl* focused) {
 
 // ---- messages ----
 
+#ifdef ZEMBRIK_TEST_HOOKS
+// Posts ticks of the period before the running one to each running timer of
+// the form, as ticks that were already queued when their period was abandoned
+// would arrive. Returns how many it posted.
+LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
+    LRESULT posted = 0;
+    for (TComponent* c : form.Components()) {
+        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
+        if (!native || native->id < 2) continue;
+        for (WPARAM i = 0; i < count && i < 10; ++i) {
+            if (PostMessageW(native->window.get(), WM_TIMER, native->id - 1, 0)) ++posted;
+        }
+    }
+    return posted;
+}
+#endif
+
 LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* form = dynamic_cast<TCustomForm*>(&control);
 #ifdef ZEMBRIK_TEST_HOOKS
     // Test builds tell a form's caller how many handles of a kind the layer
-    // holds: wParam 0 GDI objects, 1 windows, 2 running timers.
+    // holds: wParam 0 GDI objects, 1 windows, 2 running timers; 3 how many
+    // access violations the process has met.
     static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
     if (form && msg == liveHandlesQuery && wp <= 2) return LiveHandles(static_cast<HandleKind>(wp));
+    if (form && msg == liveHandlesQuery && wp == 3) return Faults();
+    // And they post wParam ticks of an abandoned period on request.
+    static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
+    if (form && msg == staleTicksRequest) return PostStaleTicks(*form, wp);
 #endif
     switch (msg) {
     case WM_ERASEBKGND:
@@ -268,18 +316,15 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
         if (auto* native = NativeWindow(control)) return reinterpret_cast<LRESULT>(native->background.get());
         break;
     case WM_COMMAND:
-        if (lp) {
-            TWinControl* child = ControlFromWindow(reinterpret_cast<HWND>(lp));
-            auto* button = dynamic_cast<TButton*>(child);
+        if (TCustomForm* owner = lp ? FormOf(control) : nullptr) {
+            auto* button = dynamic_cast<TButton*>(OwnControl(*owner, reinterpret_cast<HWND>(lp)));
             if (button && HIWORD(wp) == BN_CLICKED) {
                 button->Click();
                 return 0;
             }
             if (button && HIWORD(wp) == BN_SETFOCUS) {
-                if (TCustomForm* owner = FormOf(*button)) {
-                    owner->ActiveControl = button;
-                    ShowDefaultButton(*owner, button);
-                }
+                owner->ActiveControl = button;
+                ShowDefaultButton(*owner, button);
                 return 0;
             }
         }
@@ -335,7 +380,10 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// No exception leaves a window procedure: one that reached the system's
+// frames would end the 32-bit process. An error is reported and the message
+// counts as handled.
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
@@ -365,7 +413,7 @@ void RegisterWindowClass(const wchar_t* name, HICON icon) {
 // The buttons notify their focus (BS_NOTIFY), and such a button takes a
 // second click that comes quickly as a double click and does not press. Every
 // click of a push button presses it, however quick.
-LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
     if (msg == WM_LBUTTONDBLCLK) msg = WM_LBUTTONDOWN;
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
@@ -423,7 +471,7 @@ UniqueFont CreateFontFor(const TFont& font) {
 
 bool IsDialogKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
-    auto* button = dynamic_cast<TButton*>(ControlFromWindow(msg.hwnd));
+    auto* button = dynamic_cast<TButton*>(OwnControl(msg.hwnd));
     if (!button) return false;
     TCustomForm* form = FormOf(*button);
     if (!form) return false;
@@ -562,21 +610,35 @@ void TApplication::Run() {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         GetStartupInfoW(&si);
-        const int request = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
+        const bool requested = (si.dwFlags & STARTF_USESHOWWINDOW) != 0;
+        const int request = requested ? si.wShowWindow : SW_SHOWDEFAULT;
         int show = SW_SHOWNORMAL;
         if (request == SW_SHOWMAXIMIZED) show = SW_SHOWMAXIMIZED;
         else if (request == SW_SHOWMINNOACTIVE) show = SW_SHOWMINNOACTIVE;
         ShowWindow(hwnd, show);
+        // Windows ignores the argument of a program's first ShowWindow when
+        // its launcher gave a show request, and shows the window as that
+        // request says. Where the request is not the state chosen here (to
+        // hide, to minimise with activation, to show without activation …),
+        // the second call, whose argument is honoured, shows the chosen
+        // state; where the first call was honoured, it changes nothing.
+        if (requested && request != show) ShowWindow(hwnd, show);
         UpdateWindow(hwnd);
     }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // The keyboard handling runs handlers (Enter clicks a button), outside
+        // any window procedure; what they raise is reported here. Dispatched
+        // messages need no guard: the window procedures let nothing out.
+        bool used = false;
         try {
-            if (IsDialogKey(msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            used = IsDialogKey(msg);
         } catch (...) {
             HandleException(std::current_exception());
+            continue;
         }
+        if (used) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 }

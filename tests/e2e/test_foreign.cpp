@@ -1,0 +1,103 @@
+// Messages from other processes that name windows. Any process on the desktop
+// can send the program's windows a command naming a window of its own, or post
+// them keys; the program acts on no window that is not one of its own. The
+// system swallows a fault inside a window procedure here, so the program
+// would even go on after one: the test build counts the faults it meets.
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "Expected.h"
+
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// A hidden window of the driver's own whose user data holds what would be
+// read as a pointer to a control.
+class ForeignWindow {
+public:
+    ForeignWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = PlainWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ZembrikE2EForeign";
+        RegisterClassW(&wc);
+        hwnd_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+        if (hwnd_) SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0x41414140);
+    }
+    ~ForeignWindow() {
+        if (hwnd_) DestroyWindow(hwnd_);
+    }
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+    HWND get() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+    return TRUE;
+}
+
+// The program's window, its child windows and its message-only windows.
+std::vector<HWND> WindowsOf(const Program& program) {
+    std::vector<HWND> all{program.Window()};
+    EnumChildWindows(program.Window(), CollectChild, reinterpret_cast<LPARAM>(&all));
+    for (HWND hwnd = nullptr; (hwnd = FindWindowExW(HWND_MESSAGE, hwnd, nullptr, nullptr)) != nullptr;) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        if (pid == program.ProcessId()) all.push_back(hwnd);
+    }
+    return all;
+}
+
+// Access violations the test build has met since it started (-1: no answer).
+long Faults(const Program& program) {
+    return AskProbe(program, L"Zembrik.LiveHandles", 3);
+}
+
+TEST(ForeignWindows, CommandsAndKeysNamingAnotherProcesssWindowAreIgnored) {
+    Program program(ProbeBuild());
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
+    ClickCenter(program.Button(L"Start"));
+    ASSERT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
+    const long faultsBefore = Faults(program);
+    ASSERT_GE(faultsBefore, 0) << "the test build does not report its faults";
+
+    ForeignWindow foreign;
+    ASSERT_NE(foreign.get(), nullptr);
+    const auto targets = WindowsOf(program);
+    ASSERT_GE(targets.size(), 6u) << "the form, its panels, its buttons and its timer's window";
+    for (HWND target : targets) {
+        for (const WORD code : {BN_CLICKED, BN_SETFOCUS}) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(target, WM_COMMAND, MAKEWPARAM(100, code), reinterpret_cast<LPARAM>(foreign.get()),
+                                SMTO_ABORTIFHUNG, 5000, &result);
+        }
+        // Keys for the buttons are the buttons' own; the other windows take none.
+        if (_wcsicmp(ClassName(target).c_str(), L"Button") == 0) continue;
+        for (const WPARAM key : {VK_RETURN, VK_TAB, VK_RIGHT}) {
+            PostMessageW(target, WM_KEYDOWN, key, 1);
+            PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+        }
+    }
+    EXPECT_EQ(Faults(program), faultsBefore) << "the program faulted on a window that is not its own";
+
+    // It goes on counting, and Close still ends it with 0.
+    const std::wstring shown = display.Read();
+    const auto [next, ms] = display.NextChange(shown, Clock::now());
+    EXPECT_NE(next, shown) << "the count stopped";
+    ClickCenter(program.Button(L"Close"));
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+} // namespace
