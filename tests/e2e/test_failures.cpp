@@ -93,6 +93,9 @@ TEST(Failures, ARefusedTimerIsReportedAndTheProgramGoesOn) {
         DismissMessageBox(box);
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5s)) << "the box stayed";
         EXPECT_TRUE(IsWindowEnabled(program.Window()));
+        // What the box covered is painted again before the display is read.
+        EXPECT_TRUE(WaitFor([&] { return display.Read().front() != L'?'; }, 5s))
+            << "the display was not painted again after the box: " << display.Read();
     };
 
     // Start is refused: the display stands still at what it showed.
