@@ -25,4 +25,5 @@ bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
 echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from an x86_64 driver"
 zembrik_route_note
 bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
-(cd "$root/build/x86_64" && ctest --output-on-failure --timeout 1800)
+# -V: the run says which way it ran the 32-bit program and how many tests passed.
+(cd "$root/build/x86_64" && ctest -V --timeout 1800)
