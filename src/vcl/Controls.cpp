@@ -218,6 +218,7 @@ void TLabel::SetCaption(const std::wstring& caption) {
     caption_ = caption;
     AdjustBounds();
     Invalidate();
+    vcl::platform::AccessibleNameChanged(*this);
 }
 
 void TLabel::AdjustBounds() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Accessibility.h"
 #include "Classes.h"
 #include "Graphics.h"
 #include "Layout.h"
@@ -49,6 +50,8 @@ public:
     bool ParentColor() const { return parentColor_; }
 
     virtual bool IsWindowed() const { return false; }
+    // What the control is to assistive technology (Accessibility.h).
+    virtual vcl::AccessibleRole AccessibleRole() const { return vcl::AccessibleRole::Client; }
     // Asks for the control's rectangle to be painted again.
     void Invalidate();
 
@@ -82,6 +85,7 @@ public:
     bool TabStop = false;
 
     bool IsWindowed() const override { return true; }
+    vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::Grouping; }
     // The client area in the control's own coordinates.
     virtual TRect ClientRect() const;
     // Docks the children (see vcl::DockChildren), then those of windowed children.
@@ -108,8 +112,10 @@ public:
     bool AutoSize = true;
     bool Transparent = false;
 
-    // A new text is measured again and repainted; the same text changes nothing.
+    // A new text is measured again, repainted and announced to assistive
+    // technology; the same text changes nothing.
     void SetCaption(const std::wstring& caption) override;
+    vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::StaticText; }
     // Sizes the label to its text when AutoSize is on.
     void AdjustBounds();
 
@@ -123,6 +129,7 @@ public:
     TNotifyEvent OnClick;
     // Runs the click handler, as a mouse click or Enter on the button does.
     void Click();
+    vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::PushButton; }
     void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
                       vcl::DescriptionContext& context) override;
 };
@@ -142,6 +149,7 @@ public:
     explicit TImage(TComponent* owner);
     TPicture Picture;
     bool AutoSize = false;
+    vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::Graphic; }
     void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
                       vcl::DescriptionContext& context) override;
     // Keeps the size of its picture whatever the scale.

@@ -53,6 +53,7 @@ public:
     std::wstring FormClassName; // the class the description was made for
 
     TRect ClientRect() const override { return {0, 0, clientWidth_, clientHeight_}; }
+    vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::Client; }
     int ClientWidth() const { return clientWidth_; }
     int ClientHeight() const { return clientHeight_; }
     // Sets the client size and docks the controls on it.

@@ -47,6 +47,10 @@ void CreateFormWindow(TCustomForm& form, bool isMainForm);
 // Stops delivering messages of a windowed control that is being destroyed.
 void DetachWindow(TWinControl& control);
 
+// A windowless control's accessible name changed (a label's text): tells
+// assistive technology that listens.
+void AccessibleNameChanged(TControl& control);
+
 // Asks the message loop to end with the given exit code.
 void PostQuit(int exitCode);
 // Plays the system's alert sound of the given type without waiting.

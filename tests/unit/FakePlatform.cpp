@@ -79,6 +79,9 @@ void StopTimer(TTimer& timer) {
 }
 
 void InvalidateRect(TControl&, const TRect&) { ++fake::Current().invalidations; }
+void AccessibleNameChanged(TControl& control) {
+    fake::Current().nameChanges.emplace_back(&control, vcl::AccessibleName(control));
+}
 void BoundsChanged(TWinControl&) {}
 void CreateFormWindow(TCustomForm&, bool) {}
 void DetachWindow(TWinControl&) {}

@@ -29,6 +29,8 @@ struct State {
     // This many of the next error boxes fail as if memory ran out (std::bad_alloc).
     int failingBoxes = 0;
     int invalidations = 0;
+    // Each accessible name change announced, with the name it announced.
+    std::vector<std::pair<const TControl*, std::wstring>> nameChanges;
 };
 
 // The state the platform functions read and record; reset by Reset().

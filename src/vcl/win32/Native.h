@@ -8,16 +8,40 @@
 #include "Handles.h"
 
 class TControl;
+class TCustomForm;
 class TWinControl;
 class TTimer;
 
 namespace vcl::win32 {
+
+class AccessibleTree;
+
+// The accessible objects a form has handed out to assistive technology
+// (Accessible_win.cpp): made at the first WM_GETOBJECT, disconnected from
+// their clients when the form's window is destroyed, and at the latest when
+// this goes, before the window does.
+class AccessibleServer {
+public:
+    AccessibleServer() = default;
+    ~AccessibleServer() { Disconnect(); }
+    AccessibleServer(const AccessibleServer&) = delete;
+    AccessibleServer& operator=(const AccessibleServer&) = delete;
+    // Answers WM_GETOBJECT for the form or one of its windowed controls:
+    // the object's reference, or 0 when the system's default answer applies.
+    LRESULT Answer(TCustomForm& form, TWinControl& control, WPARAM wp, LPARAM lp) noexcept;
+    // Objects held by clients answer an error from now on.
+    void Disconnect() noexcept;
+
+private:
+    AccessibleTree* tree_ = nullptr; // one reference of the tree's count
+};
 
 // A control's system window and the GDI objects it paints with.
 struct WindowNative : NativeHandle {
     UniqueWindow window;
     UniqueFont font;        // the control's font, for captions and WM_SETFONT
     UniqueBrush background; // the control's colour
+    AccessibleServer accessible; // a form's only; goes before its window
     ~WindowNative() override {
         if (window) SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
     }
@@ -55,6 +79,9 @@ UniqueFont CreateFontFor(const TFont& font);
 // The timer's hidden window, made when first asked for; null if the system
 // refuses one.
 TimerNative* TimerWindow(TTimer& timer);
+// Answers WM_GETOBJECT for a windowed control of one of the application's
+// forms; 0 when the system's default answer applies.
+LRESULT AnswerGetObject(TWinControl& control, WPARAM wp, LPARAM lp) noexcept;
 // Runs the keyboard handling of the window's controls; true when the key was used.
 bool IsDialogKey(const MSG& msg);
 

@@ -295,10 +295,12 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
 #ifdef ZEMBRIK_TEST_HOOKS
     // Test builds tell a form's caller how many handles of a kind the layer
     // holds: wParam 0 GDI objects, 1 windows, 2 running timers; 3 how many
-    // access violations the process has met.
+    // access violations the process has met; 4 whether the accessibility
+    // library is loaded.
     static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
     if (form && msg == liveHandlesQuery && wp <= 2) return LiveHandles(static_cast<HandleKind>(wp));
     if (form && msg == liveHandlesQuery && wp == 3) return Faults();
+    if (form && msg == liveHandlesQuery && wp == 4) return GetModuleHandleW(L"oleacc.dll") != nullptr;
     // And they post wParam ticks of an abandoned period on request.
     static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
     if (form && msg == staleTicksRequest) return PostStaleTicks(*form, wp);
@@ -312,6 +314,9 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
     case WM_PRINTCLIENT:
         PaintContent(reinterpret_cast<HDC>(wp), control);
         return 0;
+    case WM_GETOBJECT:
+        if (const LRESULT reference = AnswerGetObject(control, wp, lp)) return reference;
+        break;
     case WM_CTLCOLORBTN:
         if (auto* native = NativeWindow(control)) return reinterpret_cast<LRESULT>(native->background.get());
         break;
@@ -363,6 +368,11 @@ LRESULT HandleMessage(TWinControl& control, HWND hwnd, UINT msg, WPARAM wp, LPAR
     case WM_SETFOCUS:
         FocusControl(form->ActiveControl ? form->ActiveControl : form->FindNextControl(nullptr, true));
         return 0;
+    case WM_DESTROY:
+        // Readers that still hold the window's objects get errors, not a
+        // window that is gone.
+        if (auto* native = NativeWindow(*form)) native->accessible.Disconnect();
+        break;
     case WM_QUERYENDSESSION:
         return form->CloseQuery() ? TRUE : FALSE;
     case WM_ENDSESSION:
@@ -413,8 +423,15 @@ void RegisterWindowClass(const wchar_t* name, HICON icon) {
 // The buttons notify their focus (BS_NOTIFY), and such a button takes a
 // second click that comes quickly as a double click and does not press. Every
 // click of a push button presses it, however quick.
+// A button answers for itself with its object in the form's accessible tree,
+// so that a reader that follows the focus or the mouse to it meets the same
+// object as one that walks the tree.
 LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) noexcept {
     if (msg == WM_LBUTTONDBLCLK) msg = WM_LBUTTONDOWN;
+    if (msg == WM_GETOBJECT) {
+        TWinControl* button = OwnControl(hwnd);
+        if (const LRESULT reference = button ? AnswerGetObject(*button, wp, lp) : 0) return reference;
+    }
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 

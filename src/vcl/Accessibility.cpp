@@ -1,0 +1,99 @@
+#include "Accessibility.h"
+
+#include "Controls.h"
+
+namespace vcl {
+
+std::vector<TControl*> AccessibleChildren(const TControl& control) {
+    std::vector<TControl*> children;
+    if (const auto* container = dynamic_cast<const TWinControl*>(&control)) {
+        for (TControl* c : container->Controls()) {
+            if (c->Visible) children.push_back(c);
+        }
+    }
+    return children;
+}
+
+int AccessibleChildId(const TControl& control) {
+    if (!control.Parent()) return 0;
+    const auto siblings = AccessibleChildren(*control.Parent());
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        if (siblings[i] == &control) return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+TControl* AccessibleChild(const TControl& control, long childId) {
+    const auto children = AccessibleChildren(control);
+    if (childId < 1 || static_cast<unsigned long>(childId) > children.size()) return nullptr;
+    return children[static_cast<std::size_t>(childId - 1)];
+}
+
+AccessibleRole RoleOf(const TControl& control) {
+    return control.AccessibleRole();
+}
+
+std::wstring AccessibleName(const TControl& control) {
+    switch (RoleOf(control)) {
+    case AccessibleRole::Graphic: return {};
+    case AccessibleRole::Client: return control.Caption(); // the form's title, drawn as it is
+    default: return WithoutAcceleratorMarks(control.Caption());
+    }
+}
+
+AccessibleState StateOf(const TControl& control) {
+    AccessibleState state;
+    const auto* windowed = dynamic_cast<const TWinControl*>(&control);
+    state.focusable = windowed && windowed->TabStop && control.Visible && control.Enabled;
+    const AccessibleRole role = RoleOf(control);
+    state.readOnly = role == AccessibleRole::StaticText || role == AccessibleRole::Graphic;
+    state.unavailable = !control.Enabled;
+    return state;
+}
+
+std::wstring DefaultActionOf(const TControl& control) {
+    return RoleOf(control) == AccessibleRole::PushButton ? L"Press" : L"";
+}
+
+TRect RectInForm(const TControl& control) {
+    if (!control.Parent()) {
+        // The form itself: its client area.
+        const auto* windowed = dynamic_cast<const TWinControl*>(&control);
+        return windowed ? windowed->ClientRect() : TRect{0, 0, control.Width(), control.Height()};
+    }
+    TRect r = control.BoundsRect();
+    for (const TControl* p = control.Parent(); p->Parent(); p = p->Parent()) {
+        r.Left += p->Left();
+        r.Right += p->Left();
+        r.Top += p->Top();
+        r.Bottom += p->Top();
+    }
+    return r;
+}
+
+TControl* AccessibleChildAt(const TControl& control, int x, int y) {
+    const auto children = AccessibleChildren(control);
+    const auto contains = [x, y](const TControl* c) {
+        const TRect r = RectInForm(*c);
+        return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+    };
+    for (TControl* c : children) {
+        if (c->IsWindowed() && contains(c)) return c;
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (!(*it)->IsWindowed() && contains(*it)) return *it;
+    }
+    return nullptr;
+}
+
+std::wstring WithoutAcceleratorMarks(const std::wstring& caption) {
+    std::wstring text;
+    text.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == L'&' && i + 1 < caption.size()) ++i;
+        text += caption[i];
+    }
+    return text;
+}
+
+} // namespace vcl

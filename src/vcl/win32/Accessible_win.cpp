@@ -1,0 +1,534 @@
+// The window's accessible objects (Microsoft Active Accessibility) for screen
+// readers and other assistive technology. The labels and the picture have no
+// system window, so the system alone would show the form's client area as a
+// blank object with buttons in it; the form answers WM_GETOBJECT with objects
+// of its own instead, one per visible control, over the tree that the
+// portable layer describes (Accessibility.h).
+//
+// The accessibility library and the COM it needs are loaded from the system
+// directory when the first WM_GETOBJECT arrives, as the theme library is:
+// a program that no reader looks at never loads them, and importing them would
+// have them looked for beside the exe before any of the program's code runs.
+#include <windows.h>
+
+#include <ole2.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "../Accessibility.h"
+#include "../Forms.h"
+#include "../Platform.h"
+#include "Native.h"
+
+namespace vcl::win32 {
+namespace {
+
+// A library loaded from the system directory, freed when the owner goes.
+class SystemLibrary {
+public:
+    explicit SystemLibrary(const wchar_t* name) : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+    ~SystemLibrary() {
+        if (module_) FreeLibrary(module_);
+    }
+    SystemLibrary(const SystemLibrary&) = delete;
+    SystemLibrary& operator=(const SystemLibrary&) = delete;
+    // The exported function, or null.
+    template <class Fn>
+    Fn Function(const char* name) const {
+        return module_ ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
+    }
+
+private:
+    HMODULE module_;
+};
+
+// COM and the accessibility library, for the GUI thread: loaded once, with
+// COM initialised as a single-threaded apartment (the clients' calls arrive
+// as messages through the program's message loop); uninitialised and freed at
+// the program's end.
+class OleRuntime {
+public:
+    // The runtime, loaded on the first call; null when the system lacks a part.
+    static const OleRuntime* Get() noexcept {
+        static const OleRuntime runtime;
+        return runtime.complete_ ? &runtime : nullptr;
+    }
+
+    decltype(&::LresultFromObject) LresultFromObject = nullptr;
+    decltype(&::CreateStdAccessibleObject) CreateStdAccessibleObject = nullptr;
+    decltype(&::CoDisconnectObject) CoDisconnectObject = nullptr;
+    decltype(&::SysAllocStringLen) SysAllocStringLen = nullptr;
+
+private:
+    OleRuntime() {
+        using InitializeFn = decltype(&::CoInitializeEx);
+        uninitialize_ = ole32_.Function<decltype(&::CoUninitialize)>("CoUninitialize");
+        const auto initialize = ole32_.Function<InitializeFn>("CoInitializeEx");
+        CoDisconnectObject = ole32_.Function<decltype(CoDisconnectObject)>("CoDisconnectObject");
+        SysAllocStringLen = oleaut32_.Function<decltype(SysAllocStringLen)>("SysAllocStringLen");
+        LresultFromObject = oleacc_.Function<decltype(LresultFromObject)>("LresultFromObject");
+        CreateStdAccessibleObject = oleacc_.Function<decltype(CreateStdAccessibleObject)>("CreateStdAccessibleObject");
+        if (!initialize || !uninitialize_ || !CoDisconnectObject || !SysAllocStringLen || !LresultFromObject ||
+            !CreateStdAccessibleObject) {
+            return;
+        }
+        const HRESULT hr = initialize(nullptr, COINIT_APARTMENTTHREADED);
+        // Already initialised this way counts too (S_FALSE), and is balanced
+        // as well; a thread in the other model cannot serve objects this way.
+        initialized_ = SUCCEEDED(hr);
+        complete_ = initialized_;
+    }
+    ~OleRuntime() {
+        if (initialized_) uninitialize_();
+    }
+
+    // Freed in the reverse order: the accessibility library first.
+    SystemLibrary ole32_{L"ole32.dll"};
+    SystemLibrary oleaut32_{L"oleaut32.dll"};
+    SystemLibrary oleacc_{L"oleacc.dll"};
+    decltype(&::CoUninitialize) uninitialize_ = nullptr;
+    bool initialized_ = false;
+    bool complete_ = false;
+};
+
+// A COM reference, released when the owner goes.
+template <class T>
+class ComRef {
+public:
+    ComRef() = default;
+    explicit ComRef(T* adopted) : p_(adopted) {}
+    ~ComRef() {
+        if (p_) p_->Release();
+    }
+    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ComRef& operator=(ComRef&& o) noexcept {
+        if (this != &o) {
+            if (p_) p_->Release();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+} // namespace
+
+// The objects handed out for one form, one per control, made when first asked
+// for and kept while the form's window lives, so that a reader meets the same
+// object each time. Counted: the form's server and each object hold it.
+class AccessibleTree {
+public:
+    AccessibleTree(TCustomForm& form, const OleRuntime& ole) : form_(&form), ole_(ole) {}
+    AccessibleTree(const AccessibleTree&) = delete;
+    AccessibleTree& operator=(const AccessibleTree&) = delete;
+    void AddRef() noexcept { ++refs_; }
+    void Release() noexcept {
+        if (--refs_ == 0) delete this;
+    }
+    // The control's object, borrowed (the tree holds it); null once
+    // disconnected. May throw std::bad_alloc.
+    IAccessible* ObjectOf(const TControl& control);
+    // The control, while the tree is connected and the control is still the
+    // form or one of its components; otherwise null.
+    const TControl* Live(const TControl* control) const;
+    TCustomForm* Form() const { return form_; }
+    const OleRuntime& Ole() const { return ole_; }
+    // Ends every client's connection to the objects; they answer
+    // RPC_E_DISCONNECTED from then on.
+    void Disconnect() noexcept;
+
+private:
+    ~AccessibleTree() = default;
+    long refs_ = 1;
+    TCustomForm* form_;
+    const OleRuntime& ole_;
+    std::vector<std::pair<const TControl*, ComRef<IAccessible>>> objects_;
+};
+
+namespace {
+
+// The system window whose client area a control lies in.
+HWND WindowBelow(const TControl& control) {
+    for (const TControl* c = &control; c; c = c->Parent()) {
+        if (HWND hwnd = WindowOf(*c)) return hwnd;
+    }
+    return nullptr;
+}
+
+bool IsWithin(const TControl& control, const TControl& ancestor) {
+    for (const TControl* c = &control; c; c = c->Parent()) {
+        if (c == &ancestor) return true;
+    }
+    return false;
+}
+
+VARIANT ChildIdVariant(LONG id) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = id;
+    return v;
+}
+
+// One control's object.
+class AccessibleObject final : public IAccessible {
+public:
+    AccessibleObject(AccessibleTree& tree, const TControl& control) : tree_(&tree), control_(&control) {
+        tree.AddRef();
+    }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
+            *out = static_cast<IAccessible*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE Release() noexcept override {
+        const LONG refs = InterlockedDecrement(&refs_);
+        if (refs == 0) delete this;
+        return static_cast<ULONG>(refs);
+    }
+
+    // IDispatch: readers call IAccessible directly; there is no type library.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) noexcept override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) noexcept override {
+        if (info) *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) noexcept override {
+        return E_NOTIMPL;
+    }
+
+    // IAccessible
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) noexcept override {
+        if (!parent) return E_POINTER;
+        *parent = nullptr;
+        return Run([&](const TControl& self) -> HRESULT {
+            if (self.Parent()) return HandOut(*self.Parent(), parent);
+            // The form's client area lies in its window's object.
+            return tree_->Ole().CreateStdAccessibleObject(WindowOf(self), OBJID_WINDOW, __uuidof(IDispatch),
+                                                          reinterpret_cast<void**>(parent));
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) noexcept override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return Run([&](const TControl& self) {
+            *count = static_cast<LONG>(vcl::AccessibleChildren(self).size());
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT id, IDispatch** child) noexcept override {
+        if (!child) return E_POINTER;
+        *child = nullptr;
+        return RunOn(id, [&](const TControl& target) { return HandOut(target, child); });
+    }
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT id, BSTR* name) noexcept override {
+        return Text(id, name, [](const TControl& c) { return vcl::AccessibleName(c); });
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT, BSTR* value) noexcept override {
+        if (value) *value = nullptr;
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT id, BSTR* text) noexcept override {
+        return Text(id, text, [](const TControl&) { return std::wstring(); });
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT id, VARIANT* role) noexcept override {
+        if (!role) return E_POINTER;
+        role->vt = VT_EMPTY;
+        return RunOn(id, [&](const TControl& target) {
+            *role = ChildIdVariant(Role(vcl::RoleOf(target)));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT id, VARIANT* state) noexcept override {
+        if (!state) return E_POINTER;
+        state->vt = VT_EMPTY;
+        return RunOn(id, [&](const TControl& target) {
+            *state = ChildIdVariant(State(target));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT id, BSTR* text) noexcept override {
+        return Text(id, text, [](const TControl&) { return std::wstring(); });
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT, LONG* topic) noexcept override {
+        if (file) *file = nullptr;
+        if (topic) *topic = -1;
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT id, BSTR* text) noexcept override {
+        // No caption has an accelerator key.
+        return Text(id, text, [](const TControl&) { return std::wstring(); });
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) noexcept override {
+        if (!focus) return E_POINTER;
+        focus->vt = VT_EMPTY;
+        return Run([&](const TControl& self) -> HRESULT {
+            const TControl* focused = FocusedControl();
+            if (!focused || !IsWithin(*focused, self)) return S_FALSE;
+            if (focused == &self) {
+                *focus = ChildIdVariant(CHILDID_SELF);
+                return S_OK;
+            }
+            IDispatch* object = nullptr;
+            const HRESULT hr = HandOut(*focused, &object);
+            if (SUCCEEDED(hr)) {
+                focus->vt = VT_DISPATCH;
+                focus->pdispVal = object;
+            }
+            return hr;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) noexcept override {
+        if (!selection) return E_POINTER;
+        selection->vt = VT_EMPTY;
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT id, BSTR* action) noexcept override {
+        return Text(id, action, [](const TControl& c) { return vcl::DefaultActionOf(c); });
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) noexcept override {
+        return RunOn(id, [&](const TControl& target) -> HRESULT {
+            if (flags != SELFLAG_TAKEFOCUS || !vcl::StateOf(target).focusable) return DISP_E_MEMBERNOTFOUND;
+            SetFocus(WindowOf(target));
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                          VARIANT id) noexcept override {
+        if (!left || !top || !width || !height) return E_POINTER;
+        *left = *top = *width = *height = 0;
+        return RunOn(id, [&](const TControl& target) {
+            const TRect r = vcl::RectInForm(target);
+            POINT origin{r.Left, r.Top};
+            ClientToScreen(WindowOf(*tree_->Form()), &origin);
+            *left = origin.x;
+            *top = origin.y;
+            *width = r.Width();
+            *height = r.Height();
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG, VARIANT, VARIANT* end) noexcept override {
+        if (end) end->vt = VT_EMPTY;
+        return DISP_E_MEMBERNOTFOUND; // readers walk the children instead
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG x, LONG y, VARIANT* found) noexcept override {
+        if (!found) return E_POINTER;
+        found->vt = VT_EMPTY;
+        return Run([&](const TControl& self) -> HRESULT {
+            POINT p{x, y};
+            ScreenToClient(WindowOf(*tree_->Form()), &p);
+            const TRect r = vcl::RectInForm(self);
+            if (p.x < r.Left || p.x >= r.Right || p.y < r.Top || p.y >= r.Bottom) return S_FALSE;
+            const TControl* child = vcl::AccessibleChildAt(self, p.x, p.y);
+            if (!child) {
+                *found = ChildIdVariant(CHILDID_SELF);
+                return S_OK;
+            }
+            IDispatch* object = nullptr;
+            const HRESULT hr = HandOut(*child, &object);
+            if (SUCCEEDED(hr)) {
+                found->vt = VT_DISPATCH;
+                found->pdispVal = object;
+            }
+            return hr;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) noexcept override {
+        return RunOn(id, [&](const TControl& target) -> HRESULT {
+            if (vcl::DefaultActionOf(target).empty()) return DISP_E_MEMBERNOTFOUND;
+            // A button is pressed as a click presses it, after the reader's
+            // call has returned: the click's handler may show a box, which
+            // must not keep the reader waiting.
+            return PostMessageW(WindowOf(target), BM_CLICK, 0, 0) ? S_OK : E_FAIL;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
+
+private:
+    ~AccessibleObject() = default;
+
+    // Runs a call on this object's control, while it is connected; nothing
+    // the call raises leaves the method.
+    template <class F>
+    HRESULT Run(const F& call) noexcept {
+        try {
+            const TControl* self = tree_->Live(control_);
+            if (!self) return RPC_E_DISCONNECTED;
+            return call(*self);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_FAIL;
+        }
+    }
+    // The same for the control that a child id names: CHILDID_SELF this
+    // one, 1 to the child count its accessible children.
+    template <class F>
+    HRESULT RunOn(const VARIANT& id, const F& call) noexcept {
+        return Run([&](const TControl& self) -> HRESULT {
+            if (id.vt != VT_I4) return E_INVALIDARG;
+            if (id.lVal == CHILDID_SELF) return call(self);
+            const TControl* child = vcl::AccessibleChild(self, id.lVal);
+            return child ? call(*child) : E_INVALIDARG;
+        });
+    }
+    // A text property: S_FALSE and no string when it is empty.
+    template <class F>
+    HRESULT Text(const VARIANT& id, BSTR* out, const F& text) noexcept {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        return RunOn(id, [&](const TControl& target) -> HRESULT {
+            const std::wstring s = text(target);
+            if (s.empty()) return S_FALSE;
+            *out = tree_->Ole().SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+            return *out ? S_OK : E_OUTOFMEMORY;
+        });
+    }
+    // A new reference to a control's object.
+    HRESULT HandOut(const TControl& control, IDispatch** out) {
+        IAccessible* object = tree_->ObjectOf(control);
+        if (!object) return RPC_E_DISCONNECTED;
+        object->AddRef();
+        *out = object;
+        return S_OK;
+    }
+    // The form's control that has the keyboard focus, or null.
+    const TControl* FocusedControl() const {
+        HWND focus = GetFocus();
+        if (!focus) return nullptr;
+        TCustomForm* form = tree_->Form();
+        if (WindowOf(*form) == focus) return form;
+        for (TComponent* c : form->Components()) {
+            const auto* control = dynamic_cast<const TControl*>(c);
+            if (control && WindowOf(*control) == focus) return control;
+        }
+        return nullptr;
+    }
+    static LONG Role(vcl::AccessibleRole role) {
+        switch (role) {
+        case vcl::AccessibleRole::Grouping: return ROLE_SYSTEM_GROUPING;
+        case vcl::AccessibleRole::StaticText: return ROLE_SYSTEM_STATICTEXT;
+        case vcl::AccessibleRole::Graphic: return ROLE_SYSTEM_GRAPHIC;
+        case vcl::AccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
+        case vcl::AccessibleRole::Client: break;
+        }
+        return ROLE_SYSTEM_CLIENT;
+    }
+    LONG State(const TControl& control) const {
+        const vcl::AccessibleState s = vcl::StateOf(control);
+        LONG state = 0;
+        if (s.focusable) state |= STATE_SYSTEM_FOCUSABLE;
+        if (s.readOnly) state |= STATE_SYSTEM_READONLY;
+        if (s.unavailable) state |= STATE_SYSTEM_UNAVAILABLE;
+        if (FocusedControl() == &control) state |= STATE_SYSTEM_FOCUSED;
+        HWND hwnd = WindowBelow(control);
+        if (!hwnd || !IsWindowVisible(hwnd)) state |= STATE_SYSTEM_INVISIBLE;
+        return state;
+    }
+
+    LONG refs_ = 1;
+    ComRef<AccessibleTree> tree_;
+    const TControl* control_;
+};
+
+} // namespace
+
+IAccessible* AccessibleTree::ObjectOf(const TControl& control) {
+    if (!Live(&control)) return nullptr;
+    for (const auto& [c, object] : objects_) {
+        if (c == &control) return object.get();
+    }
+    objects_.reserve(objects_.size() + 1);
+    ComRef<IAccessible> object(new AccessibleObject(*this, control));
+    IAccessible* raw = object.get();
+    objects_.emplace_back(&control, std::move(object));
+    return raw;
+}
+
+const TControl* AccessibleTree::Live(const TControl* control) const {
+    if (!form_ || !control) return nullptr;
+    if (control == form_) return control;
+    const auto& components = form_->Components();
+    const bool own = std::find(components.begin(), components.end(), control) != components.end();
+    return own ? control : nullptr;
+}
+
+void AccessibleTree::Disconnect() noexcept {
+    form_ = nullptr;
+    // The objects go once their last client lets go; each holds the tree,
+    // which lives until then.
+    auto objects = std::move(objects_);
+    for (const auto& entry : objects) ole_.CoDisconnectObject(entry.second.get(), 0);
+}
+
+LRESULT AccessibleServer::Answer(TCustomForm& form, TWinControl& control, WPARAM wp, LPARAM lp) noexcept {
+    // lParam is compared as a 32-bit value: 64-bit systems may or may not
+    // extend a negative object id's sign.
+    if (static_cast<DWORD>(lp) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
+    try {
+        const OleRuntime* ole = OleRuntime::Get();
+        if (!ole) return 0;
+        if (!tree_) tree_ = new AccessibleTree(form, *ole);
+        IAccessible* object = tree_->ObjectOf(control);
+        if (!object) return 0;
+        const LRESULT reference = ole->LresultFromObject(__uuidof(IAccessible), wp, object);
+        return reference > 0 ? reference : 0;
+    } catch (...) {
+        return 0; // out of memory: the system's own object answers
+    }
+}
+
+void AccessibleServer::Disconnect() noexcept {
+    if (!tree_) return;
+    tree_->Disconnect();
+    std::exchange(tree_, nullptr)->Release();
+}
+
+LRESULT AnswerGetObject(TWinControl& control, WPARAM wp, LPARAM lp) noexcept {
+    TControl* root = &control;
+    while (root->Parent()) root = root->Parent();
+    auto* form = dynamic_cast<TCustomForm*>(root);
+    auto* native = form ? dynamic_cast<WindowNative*>(form->Native.get()) : nullptr;
+    return native ? native->accessible.Answer(*form, control, wp, lp) : 0;
+}
+
+} // namespace vcl::win32
+
+namespace vcl::platform {
+
+void AccessibleNameChanged(TControl& control) {
+    // Events name an object by the window it lies in and its child id there,
+    // which the window's own object resolves.
+    HWND hwnd = control.Parent() ? win32::WindowOf(*control.Parent()) : nullptr;
+    const int id = vcl::AccessibleChildId(control);
+    if (hwnd && id > 0) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd, OBJID_CLIENT, id);
+}
+
+} // namespace vcl::platform

@@ -1,0 +1,462 @@
+// The window as a screen reader in another process reads it, through
+// Microsoft Active Accessibility: the tree of the window's components with
+// their roles, names, states and places, hit-testing, the default action of
+// the buttons, the announcement of each change of the time, and the
+// accessibility library loaded only once a reader asks.
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "Expected.h"
+
+#include <ole2.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+const std::wstring kTitle = L"Ruvo\u6559\u6750";
+const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
+const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
+
+// A COM reference, released when the owner goes.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    ~Ref() { Reset(); }
+    Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    Ref& operator=(Ref&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // For functions that hand out a reference.
+    T** Put() {
+        Reset();
+        return &p_;
+    }
+    void Reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+using Object = Ref<IAccessible>;
+
+VARIANT Self() {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = CHILDID_SELF;
+    return v;
+}
+
+Object FromDispatch(IDispatch* dispatch) {
+    Object object;
+    if (dispatch) dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(object.Put()));
+    return object;
+}
+
+// The client object of a window, as a reader in another process gets it.
+Object ClientObject(HWND hwnd) {
+    Object object;
+    AccessibleObjectFromWindow(hwnd, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                               reinterpret_cast<void**>(object.Put()));
+    return object;
+}
+
+std::wstring TakeText(HRESULT hr, BSTR text) {
+    std::wstring s = SUCCEEDED(hr) && text ? std::wstring(text, SysStringLen(text)) : L"";
+    SysFreeString(text);
+    return FAILED(hr) ? L"<failed>" : s;
+}
+
+std::wstring Name(const Object& o) {
+    BSTR text = nullptr;
+    const HRESULT hr = o->get_accName(Self(), &text);
+    return TakeText(hr, text);
+}
+
+std::wstring DefaultAction(const Object& o) {
+    BSTR text = nullptr;
+    const HRESULT hr = o->get_accDefaultAction(Self(), &text);
+    return hr == DISP_E_MEMBERNOTFOUND ? L"" : TakeText(hr, text);
+}
+
+LONG IntProperty(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT*), const Object& o) {
+    VARIANT v;
+    VariantInit(&v);
+    const HRESULT hr = (o.get()->*get)(Self(), &v);
+    const LONG value = SUCCEEDED(hr) && v.vt == VT_I4 ? v.lVal : -1;
+    VariantClear(&v);
+    return value;
+}
+LONG Role(const Object& o) { return IntProperty(&IAccessible::get_accRole, o); }
+LONG State(const Object& o) { return IntProperty(&IAccessible::get_accState, o); }
+
+RECT Location(const Object& o) {
+    LONG x = 0, y = 0, w = 0, h = 0;
+    if (FAILED(o->accLocation(&x, &y, &w, &h, Self()))) return {};
+    return {x, y, x + w, y + h};
+}
+
+std::vector<Object> Children(const Object& o) {
+    LONG count = 0;
+    o->get_accChildCount(&count);
+    std::vector<VARIANT> found(static_cast<size_t>(std::max<LONG>(count, 0)));
+    LONG obtained = 0;
+    if (count > 0) AccessibleChildren(o.get(), 0, count, found.data(), &obtained);
+    std::vector<Object> children;
+    for (LONG i = 0; i < obtained; ++i) {
+        children.push_back(found[i].vt == VT_DISPATCH ? FromDispatch(found[i].pdispVal) : Object());
+        VariantClear(&found[i]);
+    }
+    return children;
+}
+
+std::string Show(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string Narrow(const std::wstring& s) {
+    std::string out;
+    for (wchar_t c : s) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// Runs the driver's messages (an out-of-context event hook is called through
+// them) for the given time.
+void PumpFor(std::chrono::milliseconds duration) {
+    const auto end = Clock::now() + duration;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(5);
+    } while (Clock::now() < end);
+}
+
+class Accessibility : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    }
+    void TearDown() override { CoUninitialize(); }
+
+    // A rectangle of the window's client area on the screen.
+    RECT OnScreen(RECT client) const { return program.OnScreen(client); }
+    POINT CentreOf(RECT client) const {
+        const RECT r = OnScreen(client);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    ExpectedLayout layout = ExpectedLayout::ForThisPrefix();
+    Program program;
+};
+
+// Follows hit-testing down from an object to the innermost one at the point.
+Object HitTest(Object o, POINT p) {
+    for (int depth = 0; depth < 5 && o; ++depth) {
+        VARIANT v;
+        VariantInit(&v);
+        const HRESULT hr = o->accHitTest(p.x, p.y, &v);
+        if (hr != S_OK) {
+            ADD_FAILURE() << "hit test at (" << p.x << ", " << p.y << ") answered 0x" << std::hex << hr;
+            return {};
+        }
+        if (v.vt != VT_DISPATCH) {
+            const bool self = v.vt == VT_I4 && v.lVal == CHILDID_SELF;
+            if (!self) ADD_FAILURE() << "hit test answered a variant of type " << v.vt;
+            VariantClear(&v);
+            return self ? std::move(o) : Object();
+        }
+        o = FromDispatch(v.pdispVal);
+        if (!o) ADD_FAILURE() << "hit test answered an object that is not accessible: " << v.pdispVal;
+        VariantClear(&v);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(Accessibility, TreeHoldsTheComponentsWithTheirRolesNamesStatesAndPlaces) {
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    const int w = client.right;
+    const int h = client.bottom;
+    const RECT footer = layout.Footer(w, h);
+    const auto inFooter = [&](RECT r) {
+        OffsetRect(&r, 0, footer.top);
+        return r;
+    };
+    const int creditWidth = Font(layout.FontHeight(-15)).Measure(kCredit).cx;
+    const POINT image = layout.Image();
+    const struct {
+        int depth;
+        LONG role;
+        std::wstring name;
+        RECT rect; // in the client area
+        const wchar_t* action;
+    } expected[] = {
+        {0, ROLE_SYSTEM_CLIENT, kTitle, client, L""},
+        {1, ROLE_SYSTEM_STATICTEXT, L"1:00", layout.TimeDisplay(w, h), L""},
+        {1, ROLE_SYSTEM_GROUPING, kHeaderCaption, layout.Header(w), L""},
+        {2, ROLE_SYSTEM_STATICTEXT, kCredit, {w - creditWidth, 0, w, layout.HeaderHeight()}, L""},
+        {2, ROLE_SYSTEM_GRAPHIC, L"", {image.x, image.y, image.x + 60, image.y + 65}, L""},
+        {1, ROLE_SYSTEM_GROUPING, L"", footer, L""},
+        {2, ROLE_SYSTEM_PUSHBUTTON, L"Close", inFooter(layout.Close(w)), L"Press"},
+        {2, ROLE_SYSTEM_PUSHBUTTON, L"Reset", inFooter(layout.Reset()), L"Press"},
+        {2, ROLE_SYSTEM_PUSHBUTTON, L"Start", inFooter(layout.Start()), L"Press"},
+    };
+
+    Object root = ClientObject(program.Window());
+    ASSERT_TRUE(root) << "the window answers no accessible object";
+    // The tree walked depth-first, as a reader walks it.
+    std::vector<std::pair<int, Object>> nodes;
+    const std::function<void(Object, int)> walk = [&](Object o, int depth) {
+        auto children = depth < 4 ? Children(o) : std::vector<Object>{};
+        nodes.emplace_back(depth, std::move(o));
+        for (auto& child : children) {
+            if (child) walk(std::move(child), depth + 1);
+        }
+    };
+    walk(std::move(root), 0);
+    ASSERT_EQ(nodes.size(), std::size(expected));
+
+    ASSERT_TRUE(WaitFor([&] { return program.Focus() == program.Button(L"Close"); }, 5s));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const auto& e = expected[i];
+        const Object& o = nodes[i].second;
+        SCOPED_TRACE("component " + std::to_string(i) + ", " + Narrow(e.name));
+        EXPECT_EQ(nodes[i].first, e.depth);
+        EXPECT_EQ(Role(o), e.role);
+        EXPECT_EQ(Name(o), e.name);
+        const RECT r = Location(o);
+        const RECT want = OnScreen(e.rect);
+        EXPECT_TRUE(EqualRect(&r, &want)) << "at " << Show(r) << ", expected " << Show(want);
+        EXPECT_EQ(DefaultAction(o), e.action);
+        const LONG state = State(o);
+        const bool button = e.role == ROLE_SYSTEM_PUSHBUTTON;
+        EXPECT_EQ((state & STATE_SYSTEM_FOCUSABLE) != 0, button);
+        EXPECT_EQ((state & STATE_SYSTEM_FOCUSED) != 0, e.name == L"Close") << "the focus starts on Close";
+        EXPECT_EQ(state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE), 0);
+    }
+
+    // The focus moves with Tab, and the tree follows it.
+    PressKey(VK_TAB);
+    ASSERT_TRUE(WaitFor([&] { return program.Focus() == program.Button(L"Reset"); }, 5s));
+    EXPECT_EQ(State(nodes[6].second) & STATE_SYSTEM_FOCUSED, 0);
+    EXPECT_NE(State(nodes[7].second) & STATE_SYSTEM_FOCUSED, 0);
+    VARIANT focus;
+    VariantInit(&focus);
+    ASSERT_EQ(nodes[0].second->get_accFocus(&focus), S_OK);
+    ASSERT_EQ(focus.vt, VT_DISPATCH);
+    EXPECT_EQ(Name(FromDispatch(focus.pdispVal)), L"Reset");
+    VariantClear(&focus);
+
+    // A button's own window answers with the same object as the tree, which
+    // a reader that follows the focus meets.
+    Object start = ClientObject(program.Button(L"Start"));
+    ASSERT_TRUE(start);
+    EXPECT_EQ(Role(start), ROLE_SYSTEM_PUSHBUTTON);
+    EXPECT_EQ(Name(start), L"Start");
+}
+
+TEST_F(Accessibility, HitTestingFindsTheComponentUnderAPoint) {
+    RECT client{};
+    GetClientRect(program.Window(), &client);
+    const int w = client.right;
+    const int h = client.bottom;
+    const RECT footer = layout.Footer(w, h);
+    const POINT image = layout.Image();
+    const RECT creditLine{w - 20, 0, w, 4};
+    const RECT gap{layout.Start().right, footer.top, footer.right - (layout.Close(w).right - layout.Close(w).left),
+                   footer.bottom};
+    const struct {
+        RECT where; // in the client area: its centre is tested
+        LONG role;
+        std::wstring name;
+    } cases[] = {
+        {layout.TimeDisplay(w, h), ROLE_SYSTEM_STATICTEXT, L"1:00"},
+        {{0, 0, 20, 20}, ROLE_SYSTEM_GROUPING, kHeaderCaption},
+        {creditLine, ROLE_SYSTEM_STATICTEXT, kCredit},
+        {{image.x, image.y + 30, image.x + 60, image.y + 65}, ROLE_SYSTEM_GRAPHIC, L""}, // over the credit label
+        {gap, ROLE_SYSTEM_GROUPING, L""},
+        {{layout.Start().left, footer.top, layout.Start().right, footer.bottom}, ROLE_SYSTEM_PUSHBUTTON, L"Start"},
+    };
+    Object root = ClientObject(program.Window());
+    ASSERT_TRUE(root);
+    // A reader asks again and again (at each event): each answer works.
+    for (int i = 0; i < 3; ++i) {
+        Object again;
+        const HRESULT hr = AccessibleObjectFromWindow(program.Window(), static_cast<DWORD>(OBJID_CLIENT),
+                                                      __uuidof(IAccessible), reinterpret_cast<void**>(again.Put()));
+        ASSERT_EQ(hr, S_OK) << "request " << i + 2;
+        EXPECT_EQ(Name(again), kTitle);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE("at the centre of " + Show(c.where));
+        const Object found = HitTest(ClientObject(program.Window()), CentreOf(c.where));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(Role(found), c.role);
+        EXPECT_EQ(Name(found), c.name);
+    }
+    // Outside the window's client area nothing of it is hit.
+    VARIANT v;
+    VariantInit(&v);
+    const RECT outer = OnScreen(client);
+    EXPECT_EQ(root->accHitTest(outer.right + 5, outer.top + 5, &v), S_FALSE);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+
+    // A reader that asks the system what lies under the mouse meets the same
+    // objects, the buttons included.
+    Object atPoint;
+    VARIANT child;
+    VariantInit(&child);
+    const POINT reset = CentreOf({0, footer.top, layout.Reset().right, footer.bottom});
+    ASSERT_EQ(AccessibleObjectFromPoint(reset, atPoint.Put(), &child), S_OK);
+    EXPECT_EQ(child.vt, VT_I4);
+    BSTR text = nullptr;
+    const HRESULT hr = atPoint->get_accName(child, &text);
+    EXPECT_EQ(TakeText(hr, text), L"Reset");
+    VariantClear(&child);
+}
+
+namespace {
+// Name changes that the out-of-context hook saw: window, object and child.
+struct Event {
+    HWND hwnd;
+    LONG object;
+    LONG child;
+};
+std::vector<Event>* seenEvents = nullptr;
+
+void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+    if (seenEvents) seenEvents->push_back({hwnd, object, child});
+}
+} // namespace
+
+TEST_F(Accessibility, StartPressedByItsDefaultActionCountsAndEveryTickIsAnnounced) {
+    std::vector<Event> events;
+    seenEvents = &events;
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, OnNameChange,
+                                               program.ProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+
+    Object root = ClientObject(program.Window());
+    ASSERT_TRUE(root);
+    const auto children = Children(root);
+    ASSERT_EQ(children.size(), 3u);
+    const Object& time = children[0];
+    const auto buttons = Children(children[2]);
+    ASSERT_EQ(buttons.size(), 3u);
+    const Object& reset = buttons[1];
+    const Object& start = buttons[2];
+    ASSERT_EQ(Name(start), L"Start");
+    EXPECT_EQ(Name(time), L"1:00");
+
+    // The names the time label takes, read every few milliseconds: a tick
+    // comes once a second, so none is missed.
+    std::vector<std::wstring> names{Name(time)};
+    const auto watchUntil = [&](const std::wstring& wanted, std::chrono::milliseconds timeout) {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            const std::wstring name = Name(time);
+            if (name != names.back()) names.push_back(name);
+            if (name == wanted) return true;
+            PumpFor(10ms);
+        }
+        return false;
+    };
+    TimeDisplay display(program, layout);
+    ASSERT_EQ(display.Read(), L"1:00");
+    const auto pressed = Clock::now();
+    ASSERT_EQ(start->accDoDefaultAction(Self()), S_OK);
+    ASSERT_TRUE(watchUntil(L"0:59", 6s)) << Narrow(names.back());
+    EXPECT_GE(MillisecondsSince(pressed), 950) << "the count changed before a full period";
+    // The display shows what the label's name says.
+    EXPECT_EQ(display.Read(), Name(time));
+    ASSERT_TRUE(watchUntil(L"0:57", 8s)) << Narrow(names.back());
+    ASSERT_EQ(reset->accDoDefaultAction(Self()), S_OK);
+    ASSERT_TRUE(watchUntil(L"1:00", 5s)) << Narrow(names.back());
+    PumpFor(1500ms); // events arrive a little after the change they announce
+    UnhookWinEvent(hook);
+    seenEvents = nullptr;
+
+    // 1:00, 0:59 … down to where Reset came, then 1:00 again, one second apart.
+    ASSERT_GE(names.size(), 5u);
+    for (size_t i = 1; i + 1 < names.size(); ++i) {
+        wchar_t expected[8];
+        swprintf(expected, 8, L"0:%02d", static_cast<int>(60 - i));
+        EXPECT_EQ(names[i], expected);
+    }
+    EXPECT_EQ(names.back(), L"1:00");
+    EXPECT_TRUE(display.WaitFor(L"1:00", 1500ms));
+
+    // One announcement per change, naming the time label: the form's client
+    // object, child 1.
+    size_t announced = 0;
+    for (const Event& e : events) {
+        if (e.hwnd != program.Window()) continue;
+        ++announced;
+        EXPECT_EQ(e.object, OBJID_CLIENT);
+        EXPECT_EQ(e.child, 1);
+    }
+    EXPECT_EQ(announced, names.size() - 1);
+    // A reader resolves the announcement to the label and reads its new name.
+    ASSERT_FALSE(events.empty());
+    Object announcedObject;
+    VARIANT child;
+    VariantInit(&child);
+    ASSERT_EQ(AccessibleObjectFromEvent(events.back().hwnd, static_cast<DWORD>(events.back().object),
+                                        static_cast<DWORD>(events.back().child), announcedObject.Put(), &child),
+              S_OK);
+    BSTR text = nullptr;
+    const HRESULT hr = announcedObject->get_accName(child, &text);
+    EXPECT_EQ(TakeText(hr, text), L"1:00");
+    VariantClear(&child);
+}
+
+TEST(AccessibilityLibrary, IsLoadedOnlyWhenAReaderAsksAndClosingWithObjectsHeldEndsCleanly) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+    // The test build says whether it has loaded the accessibility library.
+    Program program(ProbeBuild());
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 4), 0) << "loaded at start-up";
+    Object root = ClientObject(program.Window());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 4), 1);
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 3), 0) << "access violations";
+
+    // The reader still holds objects when the window closes: the program
+    // ends as always, and the objects answer errors.
+    const auto children = Children(root);
+    ASSERT_EQ(children.size(), 3u);
+    const auto buttons = Children(children[2]);
+    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(Name(buttons[0]), L"Close");
+    ASSERT_EQ(buttons[0]->accDoDefaultAction(Self()), S_OK);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+    LONG count = 0;
+    EXPECT_TRUE(FAILED(root->get_accChildCount(&count)));
+    EXPECT_TRUE(FAILED(children[0]->get_accChildCount(&count)));
+    }
+    CoUninitialize();
+}
