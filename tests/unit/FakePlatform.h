@@ -29,6 +29,7 @@ struct State {
     // This many of the next error boxes fail as if memory ran out (std::bad_alloc).
     int failingBoxes = 0;
     int invalidations = 0;
+    std::vector<vcl::TRect> invalidated; // each area marked for painting, in its parent's coordinates
 };
 
 // The state the platform functions read and record; reset by Reset().
