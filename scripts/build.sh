@@ -10,15 +10,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 flavour="${1:?usage: build.sh i686|x86_64|host|fuzz}"
 shift || true
 dir="${ZEMBRIK_BUILD_DIR:-$root/build/$flavour}"
+# The flavours are the presets of CMakePresets.json, which IDEs find too.
 case "$flavour" in
-  i686|x86_64)
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$flavour-mingw.cmake" "$@" >/dev/null ;;
-  host)
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null ;;
-  fuzz)
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DZEMBRIK_FUZZ=ON "$@" >/dev/null ;;
+  i686|x86_64|host|fuzz) (cd "$root" && cmake --preset "$flavour" -B "$dir" "$@" >/dev/null) ;;
   *) echo "unknown flavour $flavour" >&2; exit 2 ;;
 esac
 cmake --build "$dir"

@@ -94,6 +94,11 @@ void TControl::Invalidate() {
     vcl::platform::InvalidateRect(*this, bounds_);
 }
 
+void TControl::Invalidate(const TRect& part) {
+    const TRect r = vcl::IntersectRect(part, bounds_);
+    if (r.Width() > 0 && r.Height() > 0) vcl::platform::InvalidateRect(*this, r);
+}
+
 void TControl::ChangeScale(int m, int d, int ppi) {
     bounds_ = vcl::ScaleRect(bounds_, m, d);
     if (!parentFont_) font_.Height = vcl::ScaleFontHeight(font_.Height, m, d, ppi);
@@ -215,10 +220,34 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
 
 void TLabel::SetCaption(const std::wstring& caption) {
     if (caption == caption_) return;
+    const TRect before = BoundsRect();
+    const TRect oldText = TextArea(caption_);
     caption_ = caption;
     AdjustBounds();
-    Invalidate();
+    if (BoundsRect() == before) {
+        // Only the text changes: what the old one covered and the new one will
+        // is painted again, not the whole label (the time display is large).
+        Invalidate(vcl::UnionRect(oldText, TextArea(caption_)));
+    } else {
+        Invalidate();
+    }
     vcl::platform::AccessibleNameChanged(*this);
+}
+
+TRect TLabel::TextArea(const std::wstring& text) const {
+    const auto size = vcl::platform::MeasureText(Font(), text);
+    const TRect b = BoundsRect();
+    int left = b.Left;
+    if (Alignment == TAlignment::taCenter) left = b.Left + (b.Width() - size.cx) / 2;
+    else if (Alignment == TAlignment::taRightJustify) left = b.Right - size.cx;
+    int top = b.Top;
+    if (Layout == TTextLayout::tlCenter) top = b.Top + vcl::CenteredTextTop(b.Height(), size.cy);
+    else if (Layout == TTextLayout::tlBottom) top = b.Bottom - size.cy;
+    // Glyphs may ink a little beyond their advance (side bearings, overhang)
+    // and their line; a quarter of the line height holds that with room.
+    const int margin = size.cy / 4 + 1;
+    const TRect line{left - margin, top - margin, left + size.cx + margin, top + size.cy + margin};
+    return vcl::IntersectRect(line, b);
 }
 
 void TLabel::AdjustBounds() {

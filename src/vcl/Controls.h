@@ -52,8 +52,9 @@ public:
     virtual bool IsWindowed() const { return false; }
     // What the control is to assistive technology (Accessibility.h).
     virtual vcl::AccessibleRole AccessibleRole() const { return vcl::AccessibleRole::Client; }
-    // Asks for the control's rectangle to be painted again.
+    // Asks for the control's rectangle, or a part of it, to be painted again.
     void Invalidate();
+    void Invalidate(const TRect& part);
 
     void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
                       vcl::DescriptionContext& context) override;
@@ -118,6 +119,10 @@ public:
     vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::StaticText; }
     // Sizes the label to its text when AutoSize is on.
     void AdjustBounds();
+    // Where a text would be drawn in the label, in its parent's coordinates:
+    // its line placed by Alignment and Layout, widened by what a glyph may ink
+    // beyond its advance and line, and cut to the label.
+    TRect TextArea(const std::wstring& text) const;
 
     void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
                       vcl::DescriptionContext& context) override;

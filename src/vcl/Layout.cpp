@@ -99,4 +99,17 @@ std::size_t CycleNext(std::size_t current, std::size_t n, bool forward) {
     return forward ? (current + 1) % n : (current + n - 1) % n;
 }
 
+TRect UnionRect(const TRect& a, const TRect& b) {
+    if (a.Width() <= 0 || a.Height() <= 0) return b;
+    if (b.Width() <= 0 || b.Height() <= 0) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+    if (r.Width() <= 0 || r.Height() <= 0) return {};
+    return r;
+}
+
 } // namespace vcl

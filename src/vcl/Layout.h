@@ -23,6 +23,11 @@ inline TRect Bounds(int left, int top, int width, int height) {
     return {left, top, left + width, top + height};
 }
 
+// The smallest rectangle holding both (an empty one holds nothing).
+TRect UnionRect(const TRect& a, const TRect& b);
+// The part of a that lies inside b; empty (all zero) when they do not meet.
+TRect IntersectRect(const TRect& a, const TRect& b);
+
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // One child as docking sees it: its alignment and current rectangle.

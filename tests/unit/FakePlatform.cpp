@@ -78,7 +78,10 @@ void StopTimer(TTimer& timer) {
     r.erase(std::remove(r.begin(), r.end(), &timer), r.end());
 }
 
-void InvalidateRect(TControl&, const TRect&) { ++fake::Current().invalidations; }
+void InvalidateRect(TControl&, const TRect& rect) {
+    ++fake::Current().invalidations;
+    fake::Current().invalidated.push_back(rect);
+}
 void AccessibleNameChanged(TControl& control) {
     fake::Current().nameChanges.emplace_back(&control, vcl::AccessibleName(control));
 }

@@ -31,6 +31,7 @@ struct State {
     int invalidations = 0;
     // Each accessible name change announced, with the name it announced.
     std::vector<std::pair<const TControl*, std::wstring>> nameChanges;
+    std::vector<vcl::TRect> invalidated; // each area marked for painting, in its parent's coordinates
 };
 
 // The state the platform functions read and record; reset by Reset().

@@ -57,6 +57,26 @@ TEST_F(Countdown, ResetBeforeStartChangesNothingVisible) {
     EXPECT_EQ(Beeps(), 0u);
 }
 
+// A tick paints again where the old text was and where the new one goes, in
+// the middle of the display, not the whole display. With the stand-in's
+// metrics a text of four characters is 40 wide and its line 316 high, centred
+// in the display (0, 89, 1018 x 538) as the window draws it.
+TEST_F(Countdown, ATickRepaintsTheTextsNotTheWholeDisplay) {
+    Start();
+    auto& painted = fake::Current().invalidated;
+    painted.clear();
+    ASSERT_TRUE(Tick());
+    ASSERT_EQ(Shown(), L"0:59");
+    ASSERT_FALSE(painted.empty());
+    TRect area = painted.front();
+    for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+    const TRect display = F().txtTime->BoundsRect();
+    const TRect line = vcl::Bounds((1018 - 40) / 2, 89 + (538 - 316) / 2, 40, 316);
+    EXPECT_EQ(vcl::UnionRect(area, line), area) << "the text's line is not painted again";
+    EXPECT_EQ(vcl::IntersectRect(area, display), area) << "paints outside the display";
+    EXPECT_LT(area.Width() * area.Height(), display.Width() * display.Height() / 2);
+}
+
 TEST_F(Countdown, AFullCountShowsEveryValueOnceAndBeepsOnceAtZero) {
     Start();
     EXPECT_EQ(Shown(), L"1:00"); // unchanged until the first tick
