@@ -1,5 +1,7 @@
 #include "TimeTexts.h"
 
+#include "Driver.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -17,49 +19,25 @@ const std::vector<std::wstring>& TimeTextList() {
 
 namespace {
 
-// A 32-bit top-down DIB selected into a memory DC, with the display's font.
-class Canvas {
+// The display's font, selected into a drawing surface while the object lives.
+class SelectedFont {
 public:
-    Canvas(int width, int height, int fontHeight)
-        : width_(width),
-          dc_(CreateCompatibleDC(nullptr)),
-          font_(CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma")) {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<const unsigned*>(bits);
-        oldBitmap_ = SelectObject(dc_, bitmap_);
-        oldFont_ = SelectObject(dc_, font_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, oldFont_);
-        SelectObject(dc_, oldBitmap_);
+    SelectedFont(HDC dc, int height)
+        : dc_(dc),
+          font_(CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma")),
+          old_(SelectObject(dc, font_)) {}
+    ~SelectedFont() {
+        SelectObject(dc_, old_);
         DeleteObject(font_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
     }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    bool Ready() const { return bits_ != nullptr; }
-    HDC Dc() const { return dc_; }
-    unsigned At(int x, int y) const { return bits_[static_cast<size_t>(y) * width_ + x] & 0xFFFFFF; }
+    SelectedFont(const SelectedFont&) = delete;
+    SelectedFont& operator=(const SelectedFont&) = delete;
 
 private:
-    int width_;
     HDC dc_;
     HFONT font_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-    HGDIOBJ oldFont_ = nullptr;
-    const unsigned* bits_ = nullptr;
+    HGDIOBJ old_;
 };
 
 constexpr unsigned kWhite = 0xFFFFFF;
@@ -70,9 +48,9 @@ TimeTexts DrawTimeTexts(int width, int height, int fontHeight) {
     TimeTexts result;
     result.width = width;
     result.height = height;
-    Canvas canvas(width, height, fontHeight);
-    if (!canvas.Ready()) return result;
+    const Surface canvas(width, height);
     HDC dc = canvas.Dc();
+    const SelectedFont font(dc, fontHeight);
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
     const int top = (height - tm.tmHeight) / 2;
