@@ -77,12 +77,8 @@ std::vector<TWinControl*> TCustomForm::TabStops() const {
         for (TControl* c : parent.Controls()) {
             if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
         }
-        // By TabOrder, ties in creation order (an insertion sort is stable).
-        for (std::size_t k = 1; k < children.size(); ++k) {
-            for (std::size_t j = k; j > 0 && children[j]->TabOrder < children[j - 1]->TabOrder; --j) {
-                std::swap(children[j], children[j - 1]);
-            }
-        }
+        // By TabOrder, ties in creation order.
+        vcl::StableSort(children, [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
         for (TWinControl* w : children) {
             if (!w->Visible || !w->Enabled) continue;
             if (w->TabStop) stops.push_back(w);
@@ -260,7 +256,6 @@ void TApplication::FormCreated(TCustomForm& form) {
 }
 
 void TApplication::Terminate() {
-    terminated_ = true;
     vcl::platform::PostQuit(0);
 }
 

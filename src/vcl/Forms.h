@@ -105,7 +105,6 @@ public:
     bool MainFormOnTaskBar = false;
     bool ShowMainForm = true;
     TCustomForm* MainForm() const { return mainForm_; }
-    bool Terminated() const { return terminated_; }
 
     void Initialize() {}
     // Creates a form owned by the application; the first one becomes the
@@ -132,7 +131,6 @@ private:
     // Shows the error's box; may throw when memory runs out.
     void ReportException(std::exception_ptr error);
     TCustomForm* mainForm_ = nullptr;
-    bool terminated_ = false;
 };
 
 // The application object, from the program's start-up until its end.

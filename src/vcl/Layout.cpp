@@ -14,8 +14,7 @@ void DockChildren(const TRect& client, std::vector<DockItem>& items) {
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].align == align) group.push_back(i);
         }
-        // Nearer their edge first, ties in list order: an insertion sort,
-        // which is stable and small, for the handful of controls a group has.
+        // Nearer their edge first, ties in list order.
         const auto nearer = [&](std::size_t a, std::size_t b) {
             const TRect& ra = items[a].bounds;
             const TRect& rb = items[b].bounds;
@@ -27,9 +26,7 @@ void DockChildren(const TRect& client, std::vector<DockItem>& items) {
             default: return false;
             }
         };
-        for (std::size_t k = 1; k < group.size(); ++k) {
-            for (std::size_t j = k; j > 0 && nearer(group[j], group[j - 1]); --j) std::swap(group[j], group[j - 1]);
-        }
+        StableSort(group, nearer);
         for (const std::size_t i : group) {
             TRect& r = items[i].bounds;
             const int w = r.Width();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -64,6 +65,15 @@ Point CenteredPosition(int width, int height, int screenWidth, int screenHeight,
 // Top offset of a vertically centred text line of the given height in a box.
 inline int CenteredTextTop(int boxHeight, int lineHeight) {
     return (boxHeight - lineHeight) / 2;
+}
+
+// Sorts a short list stably: equal entries keep their order. An insertion
+// sort, small in code, for the handful of controls a container has.
+template <class T, class Less>
+void StableSort(std::vector<T>& items, Less less) {
+    for (std::size_t k = 1; k < items.size(); ++k) {
+        for (std::size_t j = k; j > 0 && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
+    }
 }
 
 // The next (or previous) entry of a cycle of n entries, wrapping around.

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "../Classes.h"
 #include "../Graphics.h"
 #include "Handles.h"
@@ -73,6 +75,8 @@ struct TimerNative : NativeHandle {
     }
 };
 
+// The full path of a module (null: the program's), at most maxChars characters of it.
+std::wstring ModulePath(HMODULE module, DWORD maxChars);
 HWND WindowOf(const TControl& control);
 COLORREF ToColorRef(TColor color);
 UniqueFont CreateFontFor(const TFont& font);

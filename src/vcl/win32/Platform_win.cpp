@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "../Forms.h"
@@ -29,9 +30,8 @@ bool LoadDescription(const std::wstring& resourceName, std::string& text) {
 }
 
 std::wstring ModuleFileName() {
-    wchar_t path[257] = {};
-    const DWORD n = GetModuleFileNameW(nullptr, path, 256);
-    return std::wstring(path, n);
+    // The default title is worked out from at most 256 characters of it.
+    return win32::ModulePath(nullptr, 256);
 }
 
 std::wstring LowerCase(std::wstring text) {
@@ -89,6 +89,13 @@ bool TimersRefused() {
 } // namespace vcl::platform
 
 namespace vcl::win32 {
+
+std::wstring ModulePath(HMODULE module, DWORD maxChars) {
+    std::wstring path(maxChars + 1, L'\0');
+    const DWORD n = GetModuleFileNameW(module, path.data(), maxChars + 1);
+    path.resize(std::min(n, maxChars));
+    return path;
+}
 
 TimerNative* TimerWindow(TTimer& timer) {
     if (auto* native = dynamic_cast<TimerNative*>(timer.Native.get())) return native;
@@ -207,10 +214,8 @@ std::wstring ModuleNameOf(const void* address) {
                                         static_cast<LPCWSTR>(address), &module)) {
         module = GetModuleHandleW(nullptr);
     }
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
-    std::wstring name(path, n);
-    return name.substr(name.find_last_of(L"\\/") + 1);
+    const std::wstring path = win32::ModulePath(module, MAX_PATH);
+    return path.substr(path.find_last_of(L"\\/") + 1);
 }
 
 void ShowStartupError(std::exception_ptr error) {

@@ -118,6 +118,15 @@ HFONT LabelFont(TControl& control) {
 
 // ---- painting ----
 
+// DrawText's flag for a text's horizontal alignment.
+UINT HorizontalFormat(TAlignment alignment) {
+    switch (alignment) {
+    case TAlignment::taCenter: return DT_CENTER;
+    case TAlignment::taRightJustify: return DT_RIGHT;
+    default: return DT_LEFT;
+    }
+}
+
 void FillSolid(HDC dc, const RECT& r, COLORREF color) {
     const COLORREF old = SetBkColor(dc, color);
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
@@ -143,10 +152,7 @@ void PaintLabel(HDC dc, TLabel& label) {
     case TTextLayout::tlBottom: text.top = r.bottom - tm.tmHeight; break;
     }
     text.bottom = text.top + tm.tmHeight;
-    UINT format = DT_SINGLELINE | DT_NOCLIP | DT_TOP;
-    format |= label.Alignment == TAlignment::taCenter       ? DT_CENTER
-              : label.Alignment == TAlignment::taRightJustify ? DT_RIGHT
-                                                             : DT_LEFT;
+    const UINT format = DT_SINGLELINE | DT_NOCLIP | DT_TOP | HorizontalFormat(label.Alignment);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToColorRef(label.Font().Color));
     DrawTextW(dc, label.Caption().c_str(), static_cast<int>(label.Caption().size()), &text, format);
@@ -214,10 +220,7 @@ void PaintContent(HDC dc, TWinControl& control) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ToColorRef(panel->Font().Color));
         RECT text = r;
-        UINT format = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS;
-        format |= panel->Alignment == TAlignment::taCenter       ? DT_CENTER
-                  : panel->Alignment == TAlignment::taRightJustify ? DT_RIGHT
-                                                                  : DT_LEFT;
+        const UINT format = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | HorizontalFormat(panel->Alignment);
         DrawTextW(dc, panel->Caption().c_str(), static_cast<int>(panel->Caption().size()), &text, format);
     }
     PaintWindowlessChildren(dc, control);
