@@ -58,7 +58,7 @@ void TForm9::tim1secondTimer(TObject*) {
     ss = ss - 1;
     RedrawClock(mm, ss);
     if (ss <= 0) {
-        Winapi::MessageBeep(Winapi::MB_OK);
+        Winapi::MessageBeep(Winapi::DefaultBeep);
     } else {
         tim1second->SetEnabled(true);
     }

@@ -91,12 +91,12 @@ const TFont& TControl::Font() const {
 }
 
 void TControl::Invalidate() {
-    vcl::platform::InvalidateRect(*this, bounds_);
+    vcl::platform::InvalidateArea(*this, bounds_);
 }
 
 void TControl::Invalidate(const TRect& part) {
     const TRect r = vcl::IntersectRect(part, bounds_);
-    if (r.Width() > 0 && r.Height() > 0) vcl::platform::InvalidateRect(*this, r);
+    if (r.Width() > 0 && r.Height() > 0) vcl::platform::InvalidateArea(*this, r);
 }
 
 void TControl::ChangeScale(int m, int d, int ppi) {

@@ -261,7 +261,7 @@ void TApplication::Terminate() {
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
-        vcl::platform::ReleaseCapture();
+        vcl::platform::EndMouseCapture();
         ReportException(error);
     } catch (...) {
         // Reporting allocates (the texts, the error objects): what fails

@@ -39,7 +39,7 @@ bool StartTimer(TTimer& timer);
 void StopTimer(TTimer& timer);
 
 // Marks a rectangle of a control (in its parent's client coordinates) for painting.
-void InvalidateRect(TControl& control, const TRect& rect);
+void InvalidateArea(TControl& control, const TRect& rect);
 // A windowed control's rectangle changed: moves its system window.
 void BoundsChanged(TWinControl& control);
 // Creates the system windows of a form just built (hidden).
@@ -54,13 +54,13 @@ void AccessibleNameChanged(TControl& control);
 // Asks the message loop to end with the given exit code.
 void PostQuit(int exitCode);
 // Plays the system's alert sound of the given type without waiting.
-void MessageBeep(unsigned type);
+void PlayAlertSound(unsigned type);
 // Shows a modal error box with the error icon and an OK button.
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption);
 // The same box for texts that need no allocation: it cannot fail by throwing,
 // so an error report that itself fails still shows something.
 void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept;
 // Ends any mouse capture.
-void ReleaseCapture();
+void EndMouseCapture();
 
 } // namespace vcl::platform

@@ -78,7 +78,7 @@ void StopTimer(TTimer& timer) {
     r.erase(std::remove(r.begin(), r.end(), &timer), r.end());
 }
 
-void InvalidateRect(TControl&, const TRect& rect) {
+void InvalidateArea(TControl&, const TRect& rect) {
     ++fake::Current().invalidations;
     fake::Current().invalidated.push_back(rect);
 }
@@ -89,7 +89,7 @@ void BoundsChanged(TWinControl&) {}
 void CreateFormWindow(TCustomForm&, bool) {}
 void DetachWindow(TWinControl&) {}
 void PostQuit(int exitCode) { fake::Current().quits.push_back(exitCode); }
-void MessageBeep(unsigned type) { fake::Current().beeps.push_back(type); }
+void PlayAlertSound(unsigned type) { fake::Current().beeps.push_back(type); }
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
     auto& s = fake::Current();
     if (s.failingBoxes > 0) {
@@ -101,6 +101,6 @@ void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
 void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
     fake::Current().errorBoxes.emplace_back(text, caption);
 }
-void ReleaseCapture() {}
+void EndMouseCapture() {}
 
 } // namespace vcl::platform

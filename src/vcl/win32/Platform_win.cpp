@@ -184,8 +184,8 @@ void PostQuit(int exitCode) {
     PostQuitMessage(exitCode);
 }
 
-void MessageBeep(unsigned type) {
-    ::MessageBeep(type);
+void PlayAlertSound(unsigned type) {
+    MessageBeep(type);
 }
 
 void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
@@ -199,8 +199,8 @@ void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
     MessageBoxW(owner, text, caption, MB_OK | MB_ICONERROR);
 }
 
-void ReleaseCapture() {
-    if (GetCapture()) ::ReleaseCapture();
+void EndMouseCapture() {
+    if (GetCapture()) ReleaseCapture();
 }
 
 } // namespace vcl::platform

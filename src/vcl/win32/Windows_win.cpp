@@ -602,12 +602,12 @@ void DetachWindow(TWinControl& control) {
     if (HWND hwnd = win32::WindowOf(control)) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
 }
 
-void InvalidateRect(TControl& control, const TRect& rect) {
+void InvalidateArea(TControl& control, const TRect& rect) {
     TWinControl* parent = control.Parent();
     HWND hwnd = parent ? win32::WindowOf(*parent) : nullptr;
     if (!hwnd) return;
     const RECT r{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    ::InvalidateRect(hwnd, &r, FALSE);
+    InvalidateRect(hwnd, &r, FALSE);
 }
 
 } // namespace vcl::platform
