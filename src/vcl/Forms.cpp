@@ -271,18 +271,8 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
 }
 
 void TApplication::ReportException(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        ShowException(e);
-    } catch (const std::bad_alloc&) {
-        ShowException(EOutOfResources(L"Out of memory"));
-    } catch (const std::exception& e) {
-        ShowException(Exception(Utf8ToWide(e.what())));
-    } catch (...) {
-        ShowException(Exception(L"Unknown error"));
-    }
+    const ErrorReport report = DescribeError(error);
+    if (!report.silent) vcl::platform::ShowErrorBox(WithTerminatingPeriod(report.message), Title);
 }
 
 void TApplication::ShowException(const Exception& error) {

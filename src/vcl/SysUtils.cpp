@@ -2,6 +2,9 @@
 
 #include "Platform.h"
 
+#include <new>
+#include <stdexcept>
+
 Exception::Exception(std::wstring message)
     : message_(std::move(message)), address_(vcl::platform::CallerAddress()) {}
 
@@ -93,4 +96,24 @@ std::wstring Utf8ToWide(const std::string& utf8) {
         i += len;
     }
     return out;
+}
+
+ErrorReport DescribeError(std::exception_ptr error) {
+    ErrorReport report;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        report.className = e.ClassName();
+        report.message = e.Message();
+        report.address = e.Address();
+        report.silent = dynamic_cast<const EAbort*>(&e) != nullptr;
+    } catch (const std::bad_alloc&) {
+        report.className = L"EOutOfMemory";
+        report.message = L"Out of memory";
+    } catch (const std::exception& e) {
+        report.message = Utf8ToWide(e.what());
+    } catch (...) {
+        report.message = L"Unknown error";
+    }
+    return report;
 }

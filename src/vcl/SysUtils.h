@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 class TObject {
@@ -58,6 +59,17 @@ std::wstring WithTerminatingPeriod(const std::wstring& message);
 // Text of the box that reports an error escaping a start-up step.
 std::wstring StartupErrorText(const std::wstring& className, const std::wstring& moduleName,
                               const void* address, const std::wstring& message);
+
+// What is reported of an error, whatever was thrown: the layer's own errors
+// as they are, the standard library's as the layer names them (running out of
+// memory is EOutOfMemory), anything else as an unknown error. EAbort is silent.
+struct ErrorReport {
+    std::wstring className = L"Exception";
+    std::wstring message;
+    const void* address = nullptr; // where the layer's error was raised, if known
+    bool silent = false;
+};
+ErrorReport DescribeError(std::exception_ptr error);
 
 // UTF-8 to UTF-16, for texts stored in resources. Invalid sequences become U+FFFD.
 std::wstring Utf8ToWide(const std::string& utf8);

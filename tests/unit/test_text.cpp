@@ -3,6 +3,9 @@
 
 #include "vcl/SysUtils.h"
 
+#include <new>
+#include <stdexcept>
+
 TEST(IntToStr, DecimalFormWithoutLeadingZeros) {
     EXPECT_EQ(IntToStr(0), L"0");
     EXPECT_EQ(IntToStr(59), L"59");
@@ -61,4 +64,30 @@ TEST(Utf8ToWide, DecodesAndReplacesInvalidSequences) {
     EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");
     EXPECT_EQ(Utf8ToWide("\xC0\xAF"), L"\uFFFD\uFFFD"); // overlong form of '/'
     EXPECT_EQ(Utf8ToWide("\xE6\x95"), L"\uFFFD\uFFFD");  // cut short
+}
+
+// Whatever escapes is reported with a class name and a message; only EAbort
+// is silent. The start-up box and the error box both report this way.
+TEST(ErrorReport, NamesEveryKindOfError) {
+    const struct {
+        std::exception_ptr error;
+        const wchar_t* className;
+        const wchar_t* message;
+        bool silent;
+    } cases[] = {
+        {std::make_exception_ptr(EOutOfResources(L"Not enough timers available")), L"EOutOfResources",
+         L"Not enough timers available", false},
+        {std::make_exception_ptr(EReadError(L"Error reading Image1.Picture.Data: bad")), L"EReadError",
+         L"Error reading Image1.Picture.Data: bad", false},
+        {std::make_exception_ptr(EAbort(L"quiet")), L"EAbort", L"quiet", true},
+        {std::make_exception_ptr(std::bad_alloc()), L"EOutOfMemory", L"Out of memory", false},
+        {std::make_exception_ptr(std::runtime_error("d\xc3\xa9j\xc3\xa0 vu")), L"Exception", L"d\u00e9j\u00e0 vu", false},
+        {std::make_exception_ptr(42), L"Exception", L"Unknown error", false},
+    };
+    for (const auto& c : cases) {
+        const ErrorReport report = DescribeError(c.error);
+        EXPECT_EQ(report.className, c.className);
+        EXPECT_EQ(report.message, c.message);
+        EXPECT_EQ(report.silent, c.silent) << report.className;
+    }
 }

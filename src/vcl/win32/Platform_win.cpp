@@ -219,24 +219,9 @@ std::wstring ModuleNameOf(const void* address) {
 }
 
 void ShowStartupError(std::exception_ptr error) {
-    std::wstring className = L"Exception";
-    std::wstring message;
-    const void* address = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        className = e.ClassName();
-        message = e.Message();
-        address = e.Address();
-    } catch (const std::bad_alloc&) {
-        className = L"EOutOfMemory";
-        message = L"Out of memory";
-    } catch (const std::exception& e) {
-        message = Utf8ToWide(e.what());
-    } catch (...) {
-        message = L"Unknown error";
-    }
-    const std::wstring text = StartupErrorText(className, ModuleNameOf(address), address, message);
+    const ErrorReport report = DescribeError(error);
+    const std::wstring text =
+        StartupErrorText(report.className, ModuleNameOf(report.address), report.address, report.message);
     MessageBoxW(nullptr, text.c_str(), L"Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
