@@ -68,7 +68,3 @@ private:
     bool loading_ = true;
 };
 
-namespace vcl {
-// Creates a component of one of the layer's classes by name, or returns null.
-TComponent* CreateComponentByClassName(const std::wstring& className, TComponent* owner);
-} // namespace vcl

@@ -425,3 +425,12 @@ void TTimer::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
         TComponent::ReadProperty(name, v, context);
     }
 }
+
+TComponent* vcl::CreateComponentByClassName(const std::wstring& className, TComponent* owner) {
+    if (className == L"TLabel") return new TLabel(owner);
+    if (className == L"TPanel") return new TPanel(owner);
+    if (className == L"TButton") return new TButton(owner);
+    if (className == L"TImage") return new TImage(owner);
+    if (className == L"TTimer") return new TTimer(owner);
+    return nullptr;
+}

@@ -191,3 +191,9 @@ private:
     bool enabled_ = true;
     unsigned interval_ = 1000;
 };
+
+namespace vcl {
+// Creates a component of one of the classes above by its class name, or
+// returns null: what a window description may name.
+TComponent* CreateComponentByClassName(const std::wstring& className, TComponent* owner);
+} // namespace vcl

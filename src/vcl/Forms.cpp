@@ -228,15 +228,6 @@ void TCustomForm::ScaleToFont() {
     if (Scaled && measured > 0 && measured != DesignTextHeight) ChangeScale(measured, DesignTextHeight, ppi);
 }
 
-TComponent* vcl::CreateComponentByClassName(const std::wstring& className, TComponent* owner) {
-    if (className == L"TLabel") return new TLabel(owner);
-    if (className == L"TPanel") return new TPanel(owner);
-    if (className == L"TButton") return new TButton(owner);
-    if (className == L"TImage") return new TImage(owner);
-    if (className == L"TTimer") return new TTimer(owner);
-    return nullptr;
-}
-
 // ---- TApplication ----
 
 TApplication::TApplication(TComponent* owner)
