@@ -23,6 +23,10 @@ void TComponent::DestroyComponents() {
     }
 }
 
+void TComponent::HandleEventError(std::exception_ptr error) noexcept {
+    if (owner_) owner_->HandleEventError(error);
+}
+
 void TComponent::ReadProperty(const std::wstring& name, const vcl::DescValue&, vcl::DescriptionContext&) {
     throw Exception(L"Property " + name + L" does not exist");
 }

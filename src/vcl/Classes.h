@@ -1,6 +1,7 @@
 // Components: ownership, names and the reading of stored settings.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,11 @@ public:
     // Called on every component once the whole description has been read.
     virtual void Loaded() { loading_ = false; }
     bool Loading() const { return loading_; }
+
+    // Reports an error that escaped one of this component's event handlers:
+    // it goes up the owners to the application, which shows it. Without an
+    // owner that reports, nothing is shown.
+    virtual void HandleEventError(std::exception_ptr error) noexcept;
 
     // The platform's resources for this component, freed with it.
     std::unique_ptr<vcl::NativeHandle> Native;

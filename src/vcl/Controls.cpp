@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Forms.h"
 #include "Platform.h"
 
 namespace {
@@ -402,7 +401,7 @@ void TTimer::Tick() {
     try {
         OnTimer(this);
     } catch (...) {
-        Application->HandleException(std::current_exception());
+        HandleEventError(std::current_exception());
     }
 }
 

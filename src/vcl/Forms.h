@@ -124,6 +124,8 @@ public:
     // Never throws: when the report itself fails (out of memory), a box with
     // a fixed text is shown instead.
     void HandleException(std::exception_ptr error) noexcept;
+    // Errors that escape the handlers of the components it owns end here.
+    void HandleEventError(std::exception_ptr error) noexcept override { HandleException(error); }
     void ShowException(const Exception& error);
 
 private:
