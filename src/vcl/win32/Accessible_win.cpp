@@ -290,17 +290,7 @@ public:
         return Run([&](const TControl& self) -> HRESULT {
             const TControl* focused = FocusedControl();
             if (!focused || !IsWithin(*focused, self)) return S_FALSE;
-            if (focused == &self) {
-                *focus = ChildIdVariant(CHILDID_SELF);
-                return S_OK;
-            }
-            IDispatch* object = nullptr;
-            const HRESULT hr = HandOut(*focused, &object);
-            if (SUCCEEDED(hr)) {
-                focus->vt = VT_DISPATCH;
-                focus->pdispVal = object;
-            }
-            return hr;
+            return Designate(*focused, self, focus);
         });
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) noexcept override {
@@ -346,17 +336,7 @@ public:
             const TRect r = vcl::RectInForm(self);
             if (p.x < r.Left || p.x >= r.Right || p.y < r.Top || p.y >= r.Bottom) return S_FALSE;
             const TControl* child = vcl::AccessibleChildAt(self, p.x, p.y);
-            if (!child) {
-                *found = ChildIdVariant(CHILDID_SELF);
-                return S_OK;
-            }
-            IDispatch* object = nullptr;
-            const HRESULT hr = HandOut(*child, &object);
-            if (SUCCEEDED(hr)) {
-                found->vt = VT_DISPATCH;
-                found->pdispVal = object;
-            }
-            return hr;
+            return Designate(child ? *child : self, self, found);
         });
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) noexcept override {
@@ -418,6 +398,21 @@ private:
         object->AddRef();
         *out = object;
         return S_OK;
+    }
+    // Names a control in an answer: this object itself by CHILDID_SELF, any
+    // other control by its own object.
+    HRESULT Designate(const TControl& control, const TControl& self, VARIANT* out) {
+        if (&control == &self) {
+            *out = ChildIdVariant(CHILDID_SELF);
+            return S_OK;
+        }
+        IDispatch* object = nullptr;
+        const HRESULT hr = HandOut(control, &object);
+        if (SUCCEEDED(hr)) {
+            out->vt = VT_DISPATCH;
+            out->pdispVal = object;
+        }
+        return hr;
     }
     // The form's control that has the keyboard focus, or null.
     const TControl* FocusedControl() const {
