@@ -263,7 +263,7 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
 
 void TApplication::ReportException(std::exception_ptr error) {
     const ErrorReport report = DescribeError(error);
-    if (!report.silent) vcl::platform::ShowErrorBox(WithTerminatingPeriod(report.message), Title);
+    if (!report.silent) ShowException(Exception(report.message));
 }
 
 void TApplication::ShowException(const Exception& error) {
