@@ -11,6 +11,9 @@
 # With gtest options given, only the design prefix runs, unless
 # ZEMBRIK_E2E_PREFIXES names the prefixes to use ("design plain dpi120 styled").
 #
+# A failing run ends with a list of what failed, copied to $ZEMBRIK_E2E_SUMMARY
+# when that names a file.
+#
 # A small X client counts the bells rung on the display; the driver reads its
 # log (ZEMBRIK_BELL_LOG) to hear the program's alert sound.
 set -euo pipefail
@@ -71,6 +74,7 @@ xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
   fi
   export ZEMBRIK_BELL_LOG="$bells"
   rc=0
+  summary="$(mktemp --suffix=.e2e.summary)"
   for p in $prefixes; do
     unset ZEMBRIK_E2E_STYLE
     filter=()
@@ -89,11 +93,29 @@ xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
     "$WINESERVER" -p 60
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
     code=0
-    timeout -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" || code=$?
+    log="$(mktemp --suffix=.e2e.log)"
+    timeout -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" 2>&1 | tee "$log"
+    code=${PIPESTATUS[0]}
     "$WINESERVER" -k || true
     "$WINESERVER" -w || true
-    [ "$code" -eq 0 ] || rc=$code
+    if [ "$code" -ne 0 ]; then
+      rc=$code
+      # What failed, gathered where the end of the output shows it.
+      {
+        echo "the $p prefix: exit code $code"
+        grep -E "^\[  FAILED  \] [A-Za-z]" "$log" | sed "s/\r$//; s/ (.*//" | sort -u || true
+        if ! grep -q "^\[  PASSED  \]" "$log"; then
+          echo "  the driver did not finish; its last lines:"; tail -n 5 "$log" | tr -d "\r"
+        fi
+      } >>"$summary"
+    fi
+    rm -f "$log"
   done
   kill "$LISTENER_PID" 2>/dev/null || true
+  if [ $rc -ne 0 ]; then
+    echo "== end-to-end failures"; cat "$summary"
+    if [ -n "${ZEMBRIK_E2E_SUMMARY:-}" ]; then cp "$summary" "$ZEMBRIK_E2E_SUMMARY"; fi
+  fi
+  rm -f "$summary"
   exit $rc
 ' _ "$@"

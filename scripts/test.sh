@@ -26,4 +26,9 @@ echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from a
 zembrik_route_note
 bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
 # -V: the run says which way it ran the 32-bit program and how many tests passed.
-(cd "$root/build/x86_64" && ctest -V --timeout 1800)
+summary="$root/build/x86_64/e2e-failures.txt"
+rm -f "$summary"
+if ! (cd "$root/build/x86_64" && ZEMBRIK_E2E_SUMMARY="$summary" ctest -V --timeout 1800); then
+  if [ -s "$summary" ]; then echo "== what failed end to end"; cat "$summary"; fi
+  exit 1
+fi
