@@ -8,7 +8,7 @@ std::vector<TControl*> AccessibleChildren(const TControl& control) {
     std::vector<TControl*> children;
     if (const auto* container = dynamic_cast<const TWinControl*>(&control)) {
         for (TControl* c : container->Controls()) {
-            if (c->Visible) children.push_back(c);
+            if (c->Visible()) children.push_back(c);
         }
     }
     return children;
@@ -44,10 +44,10 @@ std::wstring AccessibleName(const TControl& control) {
 AccessibleState StateOf(const TControl& control) {
     AccessibleState state;
     const auto* windowed = dynamic_cast<const TWinControl*>(&control);
-    state.focusable = windowed && windowed->TabStop && control.Visible && control.Enabled;
+    state.focusable = windowed && windowed->TabStop() && control.Visible() && control.Enabled();
     const AccessibleRole role = RoleOf(control);
     state.readOnly = role == AccessibleRole::StaticText || role == AccessibleRole::Graphic;
-    state.unavailable = !control.Enabled;
+    state.unavailable = !control.Enabled();
     return state;
 }
 

@@ -67,10 +67,34 @@ void TControl::SetParent(TWinControl* parent) {
 
 void TControl::SetBounds(const TRect& bounds) {
     if (bounds == bounds_) return;
-    if (Visible && !IsWindowed()) Invalidate();
+    if (visible_ && !IsWindowed()) Invalidate();
     bounds_ = bounds;
-    if (Visible && !IsWindowed()) Invalidate();
+    if (visible_ && !IsWindowed()) Invalidate();
     BoundsChanged();
+}
+
+void TControl::SetAlign(TAlign align) {
+    if (align == align_) return;
+    align_ = align;
+    Redock();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (!IsWindowed()) Invalidate();
+    vcl::platform::StateChanged(*this);
+    if (align_ != TAlign::alNone) Redock();
+}
+
+void TControl::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    vcl::platform::StateChanged(*this);
+}
+
+void TControl::Redock() {
+    if (parent_ && !Loading()) parent_->AlignControls();
 }
 
 void TControl::SetCaption(const std::wstring& caption) {
@@ -115,7 +139,7 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
     } else if (name == L"Height") {
         bounds_.Bottom = bounds_.Top + NonNegative(v);
     } else if (name == L"Align") {
-        Align = AlignFromName(vcl::IdentValue(v));
+        align_ = AlignFromName(vcl::IdentValue(v));
     } else if (name == L"Caption") {
         caption_ = vcl::StringValue(v);
     } else if (name == L"Color") {
@@ -126,9 +150,9 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
     } else if (name == L"ParentFont") {
         parentFont_ = vcl::BooleanValue(v);
     } else if (name == L"Visible") {
-        Visible = vcl::BooleanValue(v);
+        visible_ = vcl::BooleanValue(v);
     } else if (name == L"Enabled") {
-        Enabled = vcl::BooleanValue(v);
+        enabled_ = vcl::BooleanValue(v);
     } else if (name.rfind(L"Font.", 0) == 0) {
         if (parentFont_) {
             // The first own font setting starts from the inherited font.
@@ -171,7 +195,7 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
-    vcl::platform::DetachWindow(*this);
+    vcl::platform::DestroyWindowOf(*this);
 }
 
 TRect TWinControl::ClientRect() const {
@@ -182,12 +206,18 @@ void TWinControl::AlignControls() {
     std::vector<vcl::DockItem> items;
     std::vector<TControl*> docked;
     for (TControl* c : controls_) {
-        if (!c->Visible || c->Align == TAlign::alNone) continue;
-        items.push_back({c->Align, c->BoundsRect()});
+        if (!c->Visible() || c->Align() == TAlign::alNone) continue;
+        items.push_back({c->Align(), c->BoundsRect()});
         docked.push_back(c);
     }
     vcl::DockChildren(ClientRect(), items);
     for (std::size_t i = 0; i < docked.size(); ++i) docked[i]->SetBounds(items[i].bounds);
+}
+
+void TWinControl::SetTabStop(bool tabStop) {
+    if (tabStop == tabStop_) return;
+    tabStop_ = tabStop;
+    vcl::platform::StateChanged(*this);
 }
 
 void TWinControl::BoundsChanged() {
@@ -205,7 +235,7 @@ void TWinControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v
     if (name == L"TabOrder") {
         TabOrder = NonNegative(v);
     } else if (name == L"TabStop") {
-        TabStop = vcl::BooleanValue(v);
+        tabStop_ = vcl::BooleanValue(v);
     } else {
         TControl::ReadProperty(name, v, context);
     }
@@ -251,7 +281,7 @@ TRect TLabel::TextArea(const std::wstring& text) const {
 
 void TLabel::AdjustBounds() {
     // A label that fills its parent's client area keeps that size whatever it shows.
-    if (Loading() || !AutoSize || Align == TAlign::alClient) return;
+    if (Loading() || !AutoSize || Align() == TAlign::alClient) return;
     const auto size = vcl::platform::MeasureText(Font(), caption_);
     TRect r = BoundsRect();
     if (Alignment == TAlignment::taRightJustify) {
@@ -260,16 +290,16 @@ void TLabel::AdjustBounds() {
         r.Right = r.Left + size.cx;
     }
     r.Bottom = r.Top + size.cy;
-    if (Align == TAlign::alNone) {
+    if (Align() == TAlign::alNone) {
         SetBounds(r);
         return;
     }
     // Docking decides what the alignment fixes: keep the docked edges.
     TRect docked = BoundsRect();
-    if (Align == TAlign::alLeft || Align == TAlign::alRight) {
+    if (Align() == TAlign::alLeft || Align() == TAlign::alRight) {
         docked.Left = r.Left;
         docked.Right = r.Right;
-    } else if (Align == TAlign::alTop || Align == TAlign::alBottom) {
+    } else if (Align() == TAlign::alTop || Align() == TAlign::alBottom) {
         docked.Top = r.Top;
         docked.Bottom = r.Bottom;
     }
@@ -299,7 +329,7 @@ void TLabel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
 // ---- TButton ----
 
 TButton::TButton(TComponent* owner) : TWinControl(owner) {
-    TabStop = true;
+    SetTabStop(true);
 }
 
 void TButton::Click() {

@@ -35,9 +35,17 @@ public:
     int Height() const { return bounds_.Height(); }
     void SetBounds(const TRect& bounds);
 
-    TAlign Align = TAlign::alNone;
-    bool Visible = true;
-    bool Enabled = true;
+    // Docking on the parent's client area; a change docks the parent's
+    // controls again.
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    // Shown or hidden, enabled or disabled: a change reaches the control's
+    // system window, or repaints a windowless control's area, and docks the
+    // parent's controls again.
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
 
     const std::wstring& Caption() const { return caption_; }
     virtual void SetCaption(const std::wstring& caption);
@@ -69,10 +77,14 @@ protected:
     bool parentColor_ = false;
 
 private:
+    void Redock();
     TWinControl* parent_ = nullptr;
     TRect bounds_;
     TFont font_;
     bool parentFont_ = true;
+    TAlign align_ = TAlign::alNone;
+    bool visible_ = true;
+    bool enabled_ = true;
 };
 
 class TWinControl : public TControl {
@@ -83,7 +95,9 @@ public:
     // Child controls in creation order.
     const std::vector<TControl*>& Controls() const { return controls_; }
     int TabOrder = -1;
-    bool TabStop = false;
+    // Whether Tab stops at the control.
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool tabStop);
 
     bool IsWindowed() const override { return true; }
     vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::Grouping; }
@@ -102,6 +116,7 @@ protected:
 private:
     friend class TControl;
     std::vector<TControl*> controls_;
+    bool tabStop_ = false;
 };
 
 class TLabel : public TControl {

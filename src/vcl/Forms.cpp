@@ -46,10 +46,9 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
-    vcl::platform::DetachWindow(*this);
     // The form's own system window goes first: it takes the child windows with
     // it in one go, instead of losing them one by one while it still shows.
-    Native.reset();
+    vcl::platform::DestroyWindowOf(*this);
     DestroyComponents();
 }
 
@@ -61,13 +60,25 @@ void TCustomForm::SetClientSize(int width, int height) {
 
 void TCustomForm::Close() {
     if (!CloseQuery()) return;
-    const TCloseAction action = TCloseAction::caHide; // no close handler changes it
-    if (action == TCloseAction::caNone) return;
-    if (Application && Application->MainForm() == this) {
+    // Closing hides a window; closing the main one ends the application.
+    if (IsMainForm()) {
         Application->Terminate();
     } else {
-        Visible = false;
+        SetVisible(false);
     }
+}
+
+void TCustomForm::SessionEnded() {
+    if (!IsMainForm()) return;
+    // Windows is ending the session: the program ends now, without going back
+    // to the message loop.
+    Application->Terminate();
+    delete Application;
+    vcl::platform::EndProcess(0);
+}
+
+bool TCustomForm::IsMainForm() const {
+    return Application && Application->MainForm() == this;
 }
 
 std::vector<TWinControl*> TCustomForm::TabStops() const {
@@ -80,8 +91,8 @@ std::vector<TWinControl*> TCustomForm::TabStops() const {
         // By TabOrder, ties in creation order.
         vcl::StableSort(children, [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
         for (TWinControl* w : children) {
-            if (!w->Visible || !w->Enabled) continue;
-            if (w->TabStop) stops.push_back(w);
+            if (!w->Visible() || !w->Enabled()) continue;
+            if (w->TabStop()) stops.push_back(w);
             walk(*w);
         }
     };
@@ -243,7 +254,12 @@ TApplication::~TApplication() {
 void TApplication::FormCreated(TCustomForm& form) {
     const bool isMain = mainForm_ == nullptr;
     if (isMain) mainForm_ = &form;
-    vcl::platform::CreateFormWindow(form, isMain);
+    vcl::platform::CreateFormWindow(form, isMain && MainFormOnTaskBar);
+}
+
+void TApplication::Run() {
+    if (mainForm_ && ShowMainForm) vcl::platform::ShowMainWindow(*mainForm_);
+    vcl::platform::RunMessageLoop([this](std::exception_ptr error) { HandleException(error); });
 }
 
 void TApplication::Terminate() {
@@ -257,7 +273,7 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
     } catch (...) {
         // Reporting allocates (the texts, the error objects): what fails
         // there is memory.
-        vcl::platform::ShowFixedErrorBox(L"Out of memory.", Title.c_str());
+        vcl::platform::ShowFixedErrorBox(mainForm_, L"Out of memory.", Title.c_str());
     }
 }
 
@@ -267,5 +283,38 @@ void TApplication::ReportException(std::exception_ptr error) {
 }
 
 void TApplication::ShowException(const Exception& error) {
-    vcl::platform::ShowErrorBox(WithTerminatingPeriod(error.Message()), Title);
+    vcl::platform::ShowErrorBox(mainForm_, WithTerminatingPeriod(error.Message()), Title);
 }
+
+// ---- the program's start-up and teardown ----
+
+namespace vcl {
+
+void RegisterPictureTypes();
+
+namespace {
+
+void ShowStartupError(std::exception_ptr error) {
+    const ErrorReport report = DescribeError(error);
+    platform::ShowStartupErrorBox(
+        StartupErrorText(report.className, platform::ModuleNameAt(report.address), report.address, report.message));
+}
+
+} // namespace
+
+int RunProgram(const std::function<void()>& steps) {
+    platform::PrepareProcess();
+    int exitCode = 0;
+    try {
+        RegisterPictureTypes();
+        Application = new TApplication();
+        steps();
+    } catch (...) {
+        ShowStartupError(std::current_exception());
+        exitCode = 1;
+    }
+    delete Application;
+    return exitCode;
+}
+
+} // namespace vcl

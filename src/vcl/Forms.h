@@ -11,7 +11,6 @@
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
                        poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 namespace vcl {
 // A component field of a form that the description may fill by name.
@@ -59,9 +58,13 @@ public:
     // Sets the client size and docks the controls on it.
     void SetClientSize(int width, int height);
 
-    // Requests the window to close; on the main window this ends the application.
+    // Requests the window to close: hides it; on the main window this ends
+    // the application.
     void Close();
     virtual bool CloseQuery() { return true; }
+    // The user's session has ended: the main window ends the program at once.
+    void SessionEnded();
+    bool IsMainForm() const;
 
     // The tab stops in tab order: windowed controls walked depth-first by
     // TabOrder, keeping those that are tab stops, visible and enabled.

@@ -1,8 +1,10 @@
 // The few services the layer needs from the window system. The Windows build
-// implements them over Win32 (win32/Platform_win.cpp); the unit tests supply
+// implements them over Win32 (the win32/*_win.cpp files); the unit tests supply
 // their own recording implementation.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "Graphics.h"
@@ -42,24 +44,47 @@ void StopTimer(TTimer& timer);
 void InvalidateArea(TControl& control, const TRect& rect);
 // A windowed control's rectangle changed: moves its system window.
 void BoundsChanged(TWinControl& control);
-// Creates the system windows of a form just built (hidden).
-void CreateFormWindow(TCustomForm& form, bool isMainForm);
-// Stops delivering messages of a windowed control that is being destroyed.
-void DetachWindow(TWinControl& control);
+// A control was shown or hidden, enabled or disabled, or made a tab stop or
+// not: its system window follows; a windowless control needs nothing.
+void StateChanged(TControl& control);
+// Creates the system windows of a form just built (hidden); onTaskBar: the
+// window has its own button on the taskbar.
+void CreateFormWindow(TCustomForm& form, bool onTaskBar);
+// Destroys the system window of a windowed control that is going, with its
+// children's, delivering none of their messages to the control any more.
+void DestroyWindowOf(TWinControl& control);
 
 // A windowless control's accessible name changed (a label's text): tells
 // assistive technology that listens.
 void AccessibleNameChanged(TControl& control);
 
+// Settings of the whole process, made before anything else runs: heap
+// checking, where system libraries are loaded from, the common controls.
+void PrepareProcess();
+// Shows the form as the program's main window: centred on the screen when its
+// Position asks for that, in the state the program's launcher asked for.
+void ShowMainWindow(TCustomForm& form);
+// Runs the message loop until the quit message. An error raised outside the
+// window procedures (by the keyboard handling) goes to onError.
+void RunMessageLoop(const std::function<void(std::exception_ptr)>& onError);
 // Asks the message loop to end with the given exit code.
 void PostQuit(int exitCode);
+// Ends the process at once, without going back to the message loop.
+[[noreturn]] void EndProcess(int exitCode);
 // Plays the system's alert sound of the given type without waiting.
 void PlayAlertSound(unsigned type);
-// Shows a modal error box with the error icon and an OK button.
-void ShowErrorBox(const std::wstring& text, const std::wstring& caption);
+// Shows a modal error box with the error icon and an OK button, owned by the
+// form's window while that is shown.
+void ShowErrorBox(const TCustomForm* owner, const std::wstring& text, const std::wstring& caption);
 // The same box for texts that need no allocation: it cannot fail by throwing,
 // so an error report that itself fails still shows something.
-void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept;
+void ShowFixedErrorBox(const TCustomForm* owner, const wchar_t* text, const wchar_t* caption) noexcept;
+// The box that reports an error escaping the program's start-up: no owner,
+// titled "Application Error".
+void ShowStartupErrorBox(const std::wstring& text);
+// The file name (without directory) of the module whose code holds the
+// address; the program's own when the address is null or unknown.
+std::wstring ModuleNameAt(const void* address);
 // Ends any mouse capture.
 void EndMouseCapture();
 

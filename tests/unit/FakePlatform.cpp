@@ -86,11 +86,16 @@ void AccessibleNameChanged(TControl& control) {
     fake::Current().nameChanges.emplace_back(&control, vcl::AccessibleName(control));
 }
 void BoundsChanged(TWinControl&) {}
+void StateChanged(TControl& control) { fake::Current().stateChanges.push_back(&control); }
 void CreateFormWindow(TCustomForm&, bool) {}
-void DetachWindow(TWinControl&) {}
+void DestroyWindowOf(TWinControl&) {}
+void PrepareProcess() {}
+void ShowMainWindow(TCustomForm& form) { fake::Current().shownMainWindows.push_back(&form); }
+void RunMessageLoop(const std::function<void(std::exception_ptr)>&) {}
 void PostQuit(int exitCode) { fake::Current().quits.push_back(exitCode); }
+void EndProcess(int exitCode) { throw fake::ProcessEnded{exitCode}; }
 void PlayAlertSound(unsigned type) { fake::Current().beeps.push_back(type); }
-void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
+void ShowErrorBox(const TCustomForm*, const std::wstring& text, const std::wstring& caption) {
     auto& s = fake::Current();
     if (s.failingBoxes > 0) {
         --s.failingBoxes;
@@ -98,8 +103,15 @@ void ShowErrorBox(const std::wstring& text, const std::wstring& caption) {
     }
     s.errorBoxes.emplace_back(text, caption);
 }
-void ShowFixedErrorBox(const wchar_t* text, const wchar_t* caption) noexcept {
+void ShowFixedErrorBox(const TCustomForm*, const wchar_t* text, const wchar_t* caption) noexcept {
     fake::Current().errorBoxes.emplace_back(text, caption);
+}
+void ShowStartupErrorBox(const std::wstring& text) {
+    fake::Current().errorBoxes.emplace_back(text, L"Application Error");
+}
+std::wstring ModuleNameAt(const void*) {
+    const std::wstring& path = fake::Current().modulePath;
+    return path.substr(path.find_last_of(L"\\/") + 1);
 }
 void EndMouseCapture() {}
 

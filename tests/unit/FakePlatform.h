@@ -32,6 +32,13 @@ struct State {
     // Each accessible name change announced, with the name it announced.
     std::vector<std::pair<const TControl*, std::wstring>> nameChanges;
     std::vector<vcl::TRect> invalidated; // each area marked for painting, in its parent's coordinates
+    std::vector<const TControl*> stateChanges; // controls whose visibility, enabled state or tab stop changed
+    std::vector<const TCustomForm*> shownMainWindows;
+};
+
+// What the stand-in's EndProcess throws instead of ending the tests.
+struct ProcessEnded {
+    int exitCode;
 };
 
 // The state the platform functions read and record; reset by Reset().

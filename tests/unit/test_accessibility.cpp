@@ -94,10 +94,10 @@ TEST_F(Accessibility, PlacesFollowTheLayoutAndHiddenOrDisabledControlsShowIt) {
     EXPECT_EQ(vcl::RectInForm(*f.txtTime), Bounds(0, 89, 1280, 776));
     EXPECT_EQ(vcl::RectInForm(f), Bounds(0, 0, 1280, 977));
 
-    f.Image1->Visible = false;
+    f.Image1->SetVisible(false);
     const auto header = vcl::AccessibleChildren(*f.Panel1);
     EXPECT_EQ(header, std::vector<TControl*>{f.Label1});
-    f.Button2->Enabled = false;
+    f.Button2->SetEnabled(false);
     EXPECT_TRUE(vcl::StateOf(*f.Button2).unavailable);
     EXPECT_FALSE(vcl::StateOf(*f.Button2).focusable);
 }
@@ -131,7 +131,7 @@ TEST_F(Accessibility, HitTestFindsTheTopmostChildAtAPoint) {
         SCOPED_TRACE(testing::Message() << c.parent->Name << " at " << c.x << ", " << c.y);
         EXPECT_EQ(vcl::AccessibleChildAt(*c.parent, c.x, c.y), c.found);
     }
-    f.Image1->Visible = false;
+    f.Image1->SetVisible(false);
     EXPECT_EQ(vcl::AccessibleChildAt(*f.Panel1, 1017, 88), f.Label1);
 }
 

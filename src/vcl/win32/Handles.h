@@ -56,12 +56,20 @@ public:
         if (h_) CountHandle(Traits::kKind, +1);
     }
 
+    // The handle was freed by someone else (a window destroyed with its
+    // parent): drops it without freeing it again.
+    void Forget() {
+        if (h_) CountHandle(Traits::kKind, -1);
+        h_ = H{};
+    }
+
 private:
+    // The handle is dropped before it is freed, so that what freeing it sets
+    // off (a window's last messages) finds it gone.
     void Free() {
         if (!h_) return;
-        Traits::Free(h_);
+        Traits::Free(std::exchange(h_, H{}));
         CountHandle(Traits::kKind, -1);
-        h_ = H{};
     }
 
     H h_{};

@@ -13,6 +13,7 @@ class TControl;
 class TCustomForm;
 class TWinControl;
 class TTimer;
+enum class TAlignment;
 
 namespace vcl::win32 {
 
@@ -38,15 +39,30 @@ private:
     AccessibleTree* tree_ = nullptr; // one reference of the tree's count
 };
 
-// A control's system window and the GDI objects it paints with.
-struct WindowNative : NativeHandle {
+// One system window of the layer, owned by the component's record: made by
+// the layer, attached to its record when it is created, detached when the
+// system destroys it (WM_NCDESTROY), whether the record destroyed it or its
+// parent window took it along.
+struct WindowRecord : NativeHandle {
     UniqueWindow window;
+    ~WindowRecord() override { window.reset(); }
+};
+
+// A windowed control's system window and the GDI objects it paints with.
+struct WindowNative : WindowRecord {
+    explicit WindowNative(TWinControl& owner) : control(&owner) {}
+    ~WindowNative() override { Destroy(); }
+    // Stops delivering the window's messages to the control and destroys it
+    // (a form's readers are disconnected first).
+    void Destroy() noexcept {
+        control = nullptr;
+        accessible.Disconnect();
+        window.reset();
+    }
+    TWinControl* control;   // whom the window's messages go to; null once it goes
     UniqueFont font;        // the control's font, for captions and WM_SETFONT
     UniqueBrush background; // the control's colour
-    AccessibleServer accessible; // a form's only; goes before its window
-    ~WindowNative() override {
-        if (window) SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
-    }
+    AccessibleServer accessible; // a form's only
 };
 
 // A windowless control's font and, for a label, whether it paints its background.
@@ -63,30 +79,89 @@ struct ImageNative : NativeHandle {
 };
 
 // The hidden window that receives a timer's ticks.
-struct TimerNative : NativeHandle {
-    UniqueWindow window;
+struct TimerNative : WindowRecord {
+    explicit TimerNative(TTimer& owner) : timer(&owner) {}
+    TTimer* timer;
     UINT_PTR id = 0;         // identifier of the running period's timer, 0 when off
     UINT_PTR generation = 0; // increases with every start
-    ~TimerNative() override {
-        if (window) {
-            if (id && KillTimer(window.get(), id)) CountHandle(HandleKind::Timer, -1);
-            SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
-        }
-    }
 };
+
+// ---- the life of the layer's windows (Windows_win.cpp, Dispatch_win.cpp) ----
+
+// Registers one of the layer's window classes once: a form's, whose windows
+// take the forms' messages, or a container's.
+void RegisterWindowClass(const wchar_t* name, bool form);
+
+// Gives a window just created to its record: the only place where the
+// record is stored with the window.
+void AttachWindow(WindowRecord& record, HWND hwnd);
+// The window is being destroyed (WM_NCDESTROY): the record lets it go.
+void DetachWindow(WindowRecord& record, HWND hwnd);
+// The record attached to one of the layer's windows; null for any other
+// window of this thread. A window named by a message from outside (a command's
+// sender) must be checked first (OwnControl).
+WindowRecord* RecordOf(HWND hwnd);
+// The control a window of the layer was made for; null when it is going.
+TWinControl* ControlOf(HWND hwnd);
+// The form whose system window this is; null for any other window.
+TCustomForm* FormOfWindow(HWND hwnd);
+// The control's system window; null for a windowless control.
+HWND WindowOf(const TControl& control);
+WindowNative* NativeWindow(const TComponent& component);
+// The form a control lies on.
+TCustomForm* FormOf(TControl& control);
+// The form's control whose system window this is, or null. A window that a
+// message names may be any process's: only the form's own records say which
+// windows are its controls.
+TWinControl* OwnControl(const TCustomForm& form, HWND hwnd);
+
+// ---- the system's services (System_win.cpp) ----
 
 // The full path of a module (null: the program's), at most maxChars characters of it.
 std::wstring ModulePath(HMODULE module, DWORD maxChars);
-HWND WindowOf(const TControl& control);
 COLORREF ToColorRef(TColor color);
 UniqueFont CreateFontFor(const TFont& font);
+
+// ---- visual styles (Styles_win.cpp) ----
+
+// A theme is active and this program uses version 6 of the common controls.
+bool VisualStylesInUse();
+
+// ---- painting (Painting_win.cpp) ----
+
+// DrawText's flag for a text's horizontal alignment.
+UINT HorizontalFormat(TAlignment alignment);
+// Fills a rectangle with a colour.
+void FillSolid(HDC dc, const RECT& r, COLORREF color);
+// WM_PAINT: paints the window's invalid part through a back buffer.
+void PaintBuffered(HWND hwnd, TWinControl& control);
+// Paints the whole client area of a windowed control on the DC.
+void PaintContent(HDC dc, TWinControl& control);
+
+// ---- the keyboard (Keyboard_win.cpp) ----
+
+// Gives the keyboard focus to the control's window.
+void FocusControl(TWinControl* control);
+// Runs the keyboard handling of the window's controls; true when the key was used.
+bool IsDialogKey(const MSG& msg);
+
+// ---- timers (Timer_win.cpp) ----
+
 // The timer's hidden window, made when first asked for; null if the system
 // refuses one.
 TimerNative* TimerWindow(TTimer& timer);
+
+// ---- assistive technology (Accessible_win.cpp) ----
+
 // Answers WM_GETOBJECT for a windowed control of one of the application's
 // forms; 0 when the system's default answer applies.
 LRESULT AnswerGetObject(TWinControl& control, WPARAM wp, LPARAM lp) noexcept;
-// Runs the keyboard handling of the window's controls; true when the key was used.
-bool IsDialogKey(const MSG& msg);
+
+#ifdef ZEMBRIK_TEST_HOOKS
+// ---- test builds' hooks (TestHooks_win.cpp) ----
+
+// Answers the test's queries sent to a form; false for any other message.
+bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result);
+#endif
 
 } // namespace vcl::win32

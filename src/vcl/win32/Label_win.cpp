@@ -1,0 +1,73 @@
+// The label on Win32: a windowless text drawn on its parent.
+#include <windows.h>
+
+#include <memory>
+
+#include "../Controls.h"
+#include "../Layout.h"
+#include "Kinds.h"
+#include "Native.h"
+
+namespace vcl::win32 {
+namespace {
+
+// The label's font, made again when the label's font changed.
+HFONT LabelFont(LabelNative& native, const TControl& label) {
+    if (!native.font || !(native.fontKey == label.Font())) {
+        native.font = CreateFontFor(label.Font());
+        native.fontKey = label.Font();
+    }
+    return native.font.get();
+}
+
+class Label final : public ControlKind {
+public:
+    // Whether a label paints its own ground is settled once, with the
+    // windows, not at each label's first paint.
+    void Prepare(TComponent& label, bool visualStyles) const override {
+        auto native = std::make_unique<LabelNative>();
+        native->opaque = !visualStyles;
+        label.Native = std::move(native);
+    }
+
+    // A label that painted its background loses it once styles are in use.
+    void StylesChanged(TComponent& label, bool visualStyles) const override {
+        if (auto* native = dynamic_cast<LabelNative*>(label.Native.get()); native && visualStyles) {
+            native->opaque = false;
+        }
+    }
+
+    void Paint(HDC dc, TControl& control) const override {
+        auto& label = static_cast<TLabel&>(control);
+        auto* native = dynamic_cast<LabelNative*>(label.Native.get());
+        if (!native) return;
+        const TRect b = label.BoundsRect();
+        const RECT r{b.Left, b.Top, b.Right, b.Bottom};
+        SavedDC saved(dc);
+        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        if (!label.Transparent && native->opaque) FillSolid(dc, r, ToColorRef(label.Color()));
+        SelectGuard select(dc, LabelFont(*native, label));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        RECT text = r;
+        switch (label.Layout) {
+        case TTextLayout::tlTop: break;
+        case TTextLayout::tlCenter: text.top = r.top + CenteredTextTop(b.Height(), tm.tmHeight); break;
+        case TTextLayout::tlBottom: text.top = r.bottom - tm.tmHeight; break;
+        }
+        text.bottom = text.top + tm.tmHeight;
+        const UINT format = DT_SINGLELINE | DT_NOCLIP | DT_TOP | HorizontalFormat(label.Alignment);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, ToColorRef(label.Font().Color));
+        DrawTextW(dc, label.Caption().c_str(), static_cast<int>(label.Caption().size()), &text, format);
+    }
+};
+
+} // namespace
+
+const ControlKind& LabelKind() {
+    static const Label kind;
+    return kind;
+}
+
+} // namespace vcl::win32

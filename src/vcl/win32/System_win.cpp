@@ -1,0 +1,81 @@
+// The system's services that the layer's classes use: resources, module
+// paths, text in lower case, fonts, colours, text measuring and sounds.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "../Platform.h"
+#include "Native.h"
+
+namespace vcl::win32 {
+
+std::wstring ModulePath(HMODULE module, DWORD maxChars) {
+    std::wstring path(maxChars + 1, L'\0');
+    const DWORD n = GetModuleFileNameW(module, path.data(), maxChars + 1);
+    path.resize(std::min(n, maxChars));
+    return path;
+}
+
+COLORREF ToColorRef(TColor color) {
+    if ((color & 0xFF000000u) == 0xFF000000u) return GetSysColor(static_cast<int>(color & 0xFF));
+    return color & 0x00FFFFFFu;
+}
+
+UniqueFont CreateFontFor(const TFont& font) {
+    return UniqueFont(CreateFontW(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic, font.Underline,
+                                  font.StrikeOut, static_cast<BYTE>(font.Charset), OUT_DEFAULT_PRECIS,
+                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                  font.Name.c_str()));
+}
+
+} // namespace vcl::win32
+
+const void* vcl::platform::CallerAddress() {
+    void* frames[1] = {nullptr};
+    return RtlCaptureStackBackTrace(2, 1, frames, nullptr) == 1 ? frames[0] : nullptr;
+}
+
+bool vcl::platform::LoadDescription(const std::wstring& resourceName, std::string& text) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC info = FindResourceW(module, resourceName.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    if (!info) return false;
+    HGLOBAL data = LoadResource(module, info);
+    const void* bytes = data ? LockResource(data) : nullptr;
+    if (!bytes) return false;
+    text.assign(static_cast<const char*>(bytes), SizeofResource(module, info));
+    return true;
+}
+
+std::wstring vcl::platform::ModuleFileName() {
+    // The default title is worked out from at most 256 characters of it.
+    return win32::ModulePath(nullptr, 256);
+}
+
+std::wstring vcl::platform::LowerCase(std::wstring text) {
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+int vcl::platform::ScreenPixelsPerInch() {
+    win32::ScreenDC dc;
+    return GetDeviceCaps(dc.get(), LOGPIXELSY);
+}
+
+vcl::platform::TextSize vcl::platform::MeasureText(const TFont& font, const std::wstring& text) {
+    win32::ScreenDC dc;
+    win32::UniqueFont hfont = win32::CreateFontFor(font);
+    win32::SelectGuard select(dc.get(), hfont.get());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc.get(), &tm);
+    SIZE size{0, tm.tmHeight};
+    if (!text.empty()) GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    return {size.cx, size.cy};
+}
+
+void vcl::platform::PlayAlertSound(unsigned type) {
+    MessageBeep(type);
+}
+
+void vcl::platform::EndMouseCapture() {
+    if (GetCapture()) ReleaseCapture();
+}

@@ -1,0 +1,78 @@
+// Test builds only: what the program tells a test about itself, and the
+// failures a test can provoke.
+#ifdef ZEMBRIK_TEST_HOOKS
+#include <windows.h>
+
+#include "../Forms.h"
+#include "../Platform.h"
+#include "Native.h"
+
+namespace vcl::win32 {
+namespace {
+
+long liveHandles[3] = {};
+long faults = 0;
+
+LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++faults;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Posts ticks of the period before the running one to each running timer of
+// the form, as ticks that were already queued when their period was abandoned
+// would arrive. Returns how many it posted.
+LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
+    LRESULT posted = 0;
+    for (TComponent* c : form.Components()) {
+        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
+        if (!native || native->id < 2) continue;
+        for (WPARAM i = 0; i < count && i < 10; ++i) {
+            if (PostMessageW(native->window.get(), WM_TIMER, native->id - 1, 0)) ++posted;
+        }
+    }
+    return posted;
+}
+
+} // namespace
+
+void CountHandle(HandleKind kind, int delta) {
+    liveHandles[static_cast<int>(kind)] += delta;
+}
+
+long LiveHandles(HandleKind kind) {
+    return liveHandles[static_cast<int>(kind)];
+}
+
+void CountFaults() {
+    AddVectoredExceptionHandler(1, CountAccessViolation);
+}
+
+long Faults() {
+    return faults;
+}
+
+bool FileBesideProgram(const wchar_t* name) {
+    std::wstring path = platform::ModuleFileName();
+    path.erase(path.find_last_of(L"\\/") + 1);
+    path += name;
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
+    // A form tells its caller how many handles of a kind the layer holds:
+    // wParam 0 GDI objects, 1 windows, 2 running timers; 3 how many access
+    // violations the process has met; 4 whether the accessibility library is
+    // loaded.
+    static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
+    // And it posts wParam ticks of an abandoned period on request.
+    static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
+    if (msg == liveHandlesQuery && wp <= 2) result = LiveHandles(static_cast<HandleKind>(wp));
+    else if (msg == liveHandlesQuery && wp == 3) result = Faults();
+    else if (msg == liveHandlesQuery && wp == 4) result = GetModuleHandleW(L"oleacc.dll") != nullptr;
+    else if (msg == staleTicksRequest) result = PostStaleTicks(form, wp);
+    else return false;
+    return true;
+}
+
+} // namespace vcl::win32
+#endif
