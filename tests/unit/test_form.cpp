@@ -184,3 +184,49 @@ TEST_F(FormFixture, BrokenDescriptionsNameComponentAndProperty) {
     }
     Application = nullptr;
 }
+
+// Closing a window hides it and leaves the program running; closing the main
+// window ends it. Hiding a docked control gives its place to the others.
+TEST_F(FormFixture, CloseHidesASecondWindowAndHidingADockedPanelRedocksTheRest) {
+    Build();
+    TForm9* second = nullptr;
+    Application->CreateForm(second);
+    ASSERT_NE(second, nullptr);
+    fake::Current().stateChanges.clear();
+    second->Close();
+    EXPECT_FALSE(second->Visible());
+    EXPECT_EQ(fake::Current().stateChanges, std::vector<const TControl*>{second});
+    EXPECT_TRUE(fake::Current().quits.empty());
+    Form9->Close();
+    EXPECT_TRUE(Form9->Visible());
+    EXPECT_EQ(fake::Current().quits, std::vector<int>{0});
+
+    Form9->Panel1->SetVisible(false);
+    EXPECT_EQ(RectOf(Form9->txtTime), Bounds(0, 0, 1018, 627));
+    Form9->Panel1->SetVisible(true);
+    EXPECT_EQ(RectOf(Form9->txtTime), Bounds(0, 89, 1018, 538));
+}
+
+// The program's start-up as a whole: an error escaping a step is reported in
+// the start-up box, the application object goes, and the exit code is 1; a
+// start-up that succeeds shows the main window and ends with 0.
+TEST_F(FormFixture, RunProgramReportsAFailedStartUpAndEndsWithOne) {
+    const auto steps = [] {
+        Application->CreateForm(Form9);
+        Application->Run();
+    };
+    EXPECT_EQ(vcl::RunProgram(steps), 0);
+    EXPECT_EQ(Application, nullptr);
+    EXPECT_EQ(fake::Current().shownMainWindows.size(), 1u);
+    EXPECT_TRUE(fake::Current().errorBoxes.empty());
+
+    fake::Current().descriptions.clear();
+    EXPECT_EQ(vcl::RunProgram(steps), 1);
+    EXPECT_EQ(Application, nullptr);
+    const std::wstring zeros(2 * sizeof(void*), L'0');
+    const std::vector<std::pair<std::wstring, std::wstring>> box{
+        {L"Exception EResNotFound in module Zembrik.exe at " + zeros + L".\nResource TForm9 not found.",
+         L"Application Error"}};
+    EXPECT_EQ(fake::Current().errorBoxes, box);
+    EXPECT_EQ(fake::Current().shownMainWindows.size(), 1u);
+}
