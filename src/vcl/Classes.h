@@ -1,7 +1,10 @@
 // Components: ownership, names and the reading of stored settings.
 #pragma once
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <utility>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +37,32 @@ int IntegerValue(const DescValue& v);
 bool BooleanValue(const DescValue& v);
 const std::wstring& StringValue(const DescValue& v);
 const std::wstring& IdentValue(const DescValue& v);
+
+// A name of an enumeration, read by its table of names; what: the message's
+// word for the kind of value ("alignment").
+template <class E, std::size_t N>
+E EnumValue(const DescValue& v, const std::pair<const wchar_t*, E> (&names)[N], const wchar_t* what) {
+    const std::wstring& name = IdentValue(v);
+    for (const auto& [n, value] : names) {
+        if (name == n) return value;
+    }
+    throw Exception(L"Invalid property value: " + name + L" is no " + what);
+}
+
+// A set of names: each name listed turns its flag on and every other flag
+// off; a name listed with no flag is accepted and means nothing here.
+template <std::size_t N>
+void SetValue(const DescValue& v, const std::pair<const wchar_t*, bool*> (&flags)[N], const wchar_t* what) {
+    if (v.kind != DescValue::Kind::Set) throw Exception(L"Invalid property value: a set is expected");
+    for (const auto& [n, flag] : flags) {
+        if (flag) *flag = false;
+    }
+    for (const auto& item : v.items) {
+        const auto* it = std::find_if(std::begin(flags), std::end(flags), [&](const auto& f) { return item == f.first; });
+        if (it == std::end(flags)) throw Exception(L"Invalid property value: " + item + L" is no " + what);
+        if (it->second) *it->second = true;
+    }
+}
 
 } // namespace vcl
 

@@ -6,23 +6,21 @@
 
 namespace {
 
-TAlign AlignFromName(const std::wstring& name) {
-    static const std::pair<const wchar_t*, TAlign> names[] = {
-        {L"alNone", TAlign::alNone},   {L"alTop", TAlign::alTop},     {L"alBottom", TAlign::alBottom},
-        {L"alLeft", TAlign::alLeft},   {L"alRight", TAlign::alRight}, {L"alClient", TAlign::alClient},
-    };
-    for (const auto& [n, a] : names) {
-        if (name == n) return a;
-    }
-    throw Exception(L"Invalid property value: " + name + L" is no alignment");
-}
-
-TAlignment AlignmentFromName(const std::wstring& name) {
-    if (name == L"taLeftJustify") return TAlignment::taLeftJustify;
-    if (name == L"taRightJustify") return TAlignment::taRightJustify;
-    if (name == L"taCenter") return TAlignment::taCenter;
-    throw Exception(L"Invalid property value: " + name + L" is no text alignment");
-}
+const std::pair<const wchar_t*, TAlign> kAligns[] = {
+    {L"alNone", TAlign::alNone}, {L"alTop", TAlign::alTop},     {L"alBottom", TAlign::alBottom},
+    {L"alLeft", TAlign::alLeft}, {L"alRight", TAlign::alRight}, {L"alClient", TAlign::alClient},
+};
+const std::pair<const wchar_t*, TAlignment> kAlignments[] = {
+    {L"taLeftJustify", TAlignment::taLeftJustify},
+    {L"taRightJustify", TAlignment::taRightJustify},
+    {L"taCenter", TAlignment::taCenter},
+};
+const std::pair<const wchar_t*, TTextLayout> kLayouts[] = {
+    {L"tlTop", TTextLayout::tlTop}, {L"tlCenter", TTextLayout::tlCenter}, {L"tlBottom", TTextLayout::tlBottom}};
+const std::pair<const wchar_t*, TBevelCut> kBevels[] = {{L"bvNone", TBevelCut::bvNone},
+                                                        {L"bvLowered", TBevelCut::bvLowered},
+                                                        {L"bvRaised", TBevelCut::bvRaised},
+                                                        {L"bvSpace", TBevelCut::bvSpace}};
 
 TColor ColorValue(const vcl::DescValue& v) {
     if (v.kind == vcl::DescValue::Kind::Integer && v.integer >= 0 && v.integer <= 0xFFFFFFFFll) {
@@ -139,7 +137,7 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
     } else if (name == L"Height") {
         bounds_.Bottom = bounds_.Top + NonNegative(v);
     } else if (name == L"Align") {
-        align_ = AlignFromName(vcl::IdentValue(v));
+        align_ = vcl::EnumValue(v, kAligns, L"alignment");
     } else if (name == L"Caption") {
         caption_ = vcl::StringValue(v);
     } else if (name == L"Color") {
@@ -173,15 +171,11 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                                 ? 1
                                 : IntegerValue(v);
         } else if (field == L"Style") {
-            if (v.kind != vcl::DescValue::Kind::Set) throw Exception(L"Invalid property value: a set is expected");
-            font_.Bold = font_.Italic = font_.Underline = font_.StrikeOut = false;
-            for (const auto& item : v.items) {
-                if (item == L"fsBold") font_.Bold = true;
-                else if (item == L"fsItalic") font_.Italic = true;
-                else if (item == L"fsUnderline") font_.Underline = true;
-                else if (item == L"fsStrikeOut") font_.StrikeOut = true;
-                else throw Exception(L"Invalid property value: " + item + L" is no font style");
-            }
+            const std::pair<const wchar_t*, bool*> styles[] = {{L"fsBold", &font_.Bold},
+                                                                {L"fsItalic", &font_.Italic},
+                                                                {L"fsUnderline", &font_.Underline},
+                                                                {L"fsStrikeOut", &font_.StrikeOut}};
+            vcl::SetValue(v, styles, L"font style");
         } else {
             TComponent::ReadProperty(name, v, context);
         }
@@ -310,13 +304,9 @@ void TLabel::AdjustBounds() {
 void TLabel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                           vcl::DescriptionContext& context) {
     if (name == L"Alignment") {
-        Alignment = AlignmentFromName(vcl::IdentValue(v));
+        Alignment = vcl::EnumValue(v, kAlignments, L"text alignment");
     } else if (name == L"Layout") {
-        const auto& n = vcl::IdentValue(v);
-        if (n == L"tlTop") Layout = TTextLayout::tlTop;
-        else if (n == L"tlCenter") Layout = TTextLayout::tlCenter;
-        else if (n == L"tlBottom") Layout = TTextLayout::tlBottom;
-        else throw Exception(L"Invalid property value: " + n + L" is no text layout");
+        Layout = vcl::EnumValue(v, kLayouts, L"text layout");
     } else if (name == L"AutoSize") {
         AutoSize = vcl::BooleanValue(v);
     } else if (name == L"Transparent") {
@@ -352,14 +342,9 @@ TPanel::TPanel(TComponent* owner) : TWinControl(owner) {}
 void TPanel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                           vcl::DescriptionContext& context) {
     if (name == L"Alignment") {
-        Alignment = AlignmentFromName(vcl::IdentValue(v));
+        Alignment = vcl::EnumValue(v, kAlignments, L"text alignment");
     } else if (name == L"BevelOuter") {
-        const auto& n = vcl::IdentValue(v);
-        if (n == L"bvNone") BevelOuter = TBevelCut::bvNone;
-        else if (n == L"bvLowered") BevelOuter = TBevelCut::bvLowered;
-        else if (n == L"bvRaised") BevelOuter = TBevelCut::bvRaised;
-        else if (n == L"bvSpace") BevelOuter = TBevelCut::bvSpace;
-        else throw Exception(L"Invalid property value: " + n + L" is no bevel");
+        BevelOuter = vcl::EnumValue(v, kBevels, L"bevel");
     } else if (name == L"ParentBackground") {
         ParentBackground = vcl::BooleanValue(v);
     } else {

@@ -32,6 +32,16 @@ void ForEachControl(TWinControl& parent, const F& f) {
     }
 }
 
+const std::pair<const wchar_t*, TFormBorderStyle> kBorderStyles[] = {
+    {L"bsNone", TFormBorderStyle::bsNone},         {L"bsSingle", TFormBorderStyle::bsSingle},
+    {L"bsSizeable", TFormBorderStyle::bsSizeable}, {L"bsDialog", TFormBorderStyle::bsDialog},
+    {L"bsToolWindow", TFormBorderStyle::bsToolWindow}, {L"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}};
+const std::pair<const wchar_t*, TPosition> kPositions[] = {
+    {L"poDesigned", TPosition::poDesigned},             {L"poDefault", TPosition::poDefault},
+    {L"poDefaultPosOnly", TPosition::poDefaultPosOnly}, {L"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
+    {L"poScreenCenter", TPosition::poScreenCenter},     {L"poDesktopCenter", TPosition::poDesktopCenter},
+    {L"poMainFormCenter", TPosition::poMainFormCenter}, {L"poOwnerFormCenter", TPosition::poOwnerFormCenter}};
+
 void DockAll(TWinControl& control) {
     control.AlignControls();
     for (TControl* c : control.Controls()) {
@@ -117,34 +127,15 @@ void TCustomForm::ReadProperty(const std::wstring& name, const vcl::DescValue& v
         clientHeight_ = vcl::IntegerValue(v);
         if (clientHeight_ < 0 || clientHeight_ > 32767) throw Exception(L"Invalid property value: out of range");
     } else if (name == L"BorderStyle") {
-        static const std::pair<const wchar_t*, TFormBorderStyle> styles[] = {
-            {L"bsNone", TFormBorderStyle::bsNone},         {L"bsSingle", TFormBorderStyle::bsSingle},
-            {L"bsSizeable", TFormBorderStyle::bsSizeable}, {L"bsDialog", TFormBorderStyle::bsDialog},
-            {L"bsToolWindow", TFormBorderStyle::bsToolWindow},
-            {L"bsSizeToolWin", TFormBorderStyle::bsSizeToolWin}};
-        const auto& n = vcl::IdentValue(v);
-        const auto it = std::find_if(std::begin(styles), std::end(styles), [&](const auto& s) { return n == s.first; });
-        if (it == std::end(styles)) throw Exception(L"Invalid property value: " + n + L" is no border style");
-        BorderStyle = it->second;
+        BorderStyle = vcl::EnumValue(v, kBorderStyles, L"border style");
     } else if (name == L"BorderIcons") {
-        if (v.kind != vcl::DescValue::Kind::Set) throw Exception(L"Invalid property value: a set is expected");
-        BorderIconSystemMenu = BorderIconMinimize = BorderIconMaximize = false;
-        for (const auto& item : v.items) {
-            if (item == L"biSystemMenu") BorderIconSystemMenu = true;
-            else if (item == L"biMinimize") BorderIconMinimize = true;
-            else if (item == L"biMaximize") BorderIconMaximize = true;
-            else if (item != L"biHelp") throw Exception(L"Invalid property value: " + item + L" is no border icon");
-        }
+        const std::pair<const wchar_t*, bool*> icons[] = {{L"biSystemMenu", &BorderIconSystemMenu},
+                                                          {L"biMinimize", &BorderIconMinimize},
+                                                          {L"biMaximize", &BorderIconMaximize},
+                                                          {L"biHelp", nullptr}};
+        vcl::SetValue(v, icons, L"border icon");
     } else if (name == L"Position") {
-        static const std::pair<const wchar_t*, TPosition> positions[] = {
-            {L"poDesigned", TPosition::poDesigned},           {L"poDefault", TPosition::poDefault},
-            {L"poDefaultPosOnly", TPosition::poDefaultPosOnly}, {L"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
-            {L"poScreenCenter", TPosition::poScreenCenter},   {L"poDesktopCenter", TPosition::poDesktopCenter},
-            {L"poMainFormCenter", TPosition::poMainFormCenter}, {L"poOwnerFormCenter", TPosition::poOwnerFormCenter}};
-        const auto& n = vcl::IdentValue(v);
-        const auto it = std::find_if(std::begin(positions), std::end(positions), [&](const auto& p) { return n == p.first; });
-        if (it == std::end(positions)) throw Exception(L"Invalid property value: " + n + L" is no position");
-        Position = it->second;
+        Position = vcl::EnumValue(v, kPositions, L"position");
     } else if (name == L"PixelsPerInch") {
         PixelsPerInch = vcl::IntegerValue(v);
         if (PixelsPerInch < 24 || PixelsPerInch > 960) throw Exception(L"Invalid property value: out of range");
