@@ -31,6 +31,30 @@ TColor ColorValue(const vcl::DescValue& v) {
     throw Exception(L"Invalid property value: a colour is expected");
 }
 
+// One setting of a font ("Font.Height": field "Height"); false when the font
+// has no such field.
+bool ReadFontProperty(TFont& font, const std::wstring& field, const vcl::DescValue& v) {
+    if (field == L"Name") {
+        font.Name = vcl::StringValue(v);
+    } else if (field == L"Height") {
+        const int h = vcl::IntegerValue(v);
+        if (h < -2000 || h > 2000) throw Exception(L"Invalid property value: font height out of range");
+        font.Height = h;
+    } else if (field == L"Color") {
+        font.Color = ColorValue(v);
+    } else if (field == L"Charset") {
+        font.Charset = v.kind == vcl::DescValue::Kind::Ident && v.text == L"DEFAULT_CHARSET" ? 1 : vcl::IntegerValue(v);
+    } else if (field == L"Style") {
+        const std::pair<const wchar_t*, bool*> styles[] = {
+            {L"fsBold", &font.Bold}, {L"fsItalic", &font.Italic},
+            {L"fsUnderline", &font.Underline}, {L"fsStrikeOut", &font.StrikeOut}};
+        vcl::SetValue(v, styles, L"font style");
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Sizes and edges are kept within a range in which an edge plus a size, and
 // both scaled by any factor the window's font can give, stay far from
 // overflowing.
@@ -127,7 +151,6 @@ void TControl::ChangeScale(int m, int d, int ppi) {
 
 void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                             vcl::DescriptionContext& context) {
-    using vcl::IntegerValue;
     if (name == L"Left") {
         bounds_ = vcl::Bounds(Coordinate(v), bounds_.Top, bounds_.Width(), bounds_.Height());
     } else if (name == L"Top") {
@@ -157,28 +180,7 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
             if (parent_) font_ = parent_->Font();
             parentFont_ = false;
         }
-        const std::wstring field = name.substr(5);
-        if (field == L"Name") {
-            font_.Name = vcl::StringValue(v);
-        } else if (field == L"Height") {
-            const int h = IntegerValue(v);
-            if (h < -2000 || h > 2000) throw Exception(L"Invalid property value: font height out of range");
-            font_.Height = h;
-        } else if (field == L"Color") {
-            font_.Color = ColorValue(v);
-        } else if (field == L"Charset") {
-            font_.Charset = v.kind == vcl::DescValue::Kind::Ident && v.text == L"DEFAULT_CHARSET"
-                                ? 1
-                                : IntegerValue(v);
-        } else if (field == L"Style") {
-            const std::pair<const wchar_t*, bool*> styles[] = {{L"fsBold", &font_.Bold},
-                                                                {L"fsItalic", &font_.Italic},
-                                                                {L"fsUnderline", &font_.Underline},
-                                                                {L"fsStrikeOut", &font_.StrikeOut}};
-            vcl::SetValue(v, styles, L"font style");
-        } else {
-            TComponent::ReadProperty(name, v, context);
-        }
+        if (!ReadFontProperty(font_, name.substr(5), v)) TComponent::ReadProperty(name, v, context);
     } else {
         TComponent::ReadProperty(name, v, context);
     }

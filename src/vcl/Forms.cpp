@@ -280,9 +280,6 @@ void TApplication::ShowException(const Exception& error) {
 // ---- the program's start-up and teardown ----
 
 namespace vcl {
-
-void RegisterPictureTypes();
-
 namespace {
 
 void ShowStartupError(std::exception_ptr error) {

@@ -179,37 +179,54 @@ void Unfilter(std::vector<std::uint8_t>& raw, std::uint32_t height, std::size_t 
     }
 }
 
-} // namespace
+// One chunk of the stream, its length and CRC checked.
+struct Chunk {
+    std::string name;
+    const std::uint8_t* type = nullptr; // the type's four bytes, then the body
+    const std::uint8_t* body = nullptr;
+    std::uint32_t length = 0;
+};
 
-Image Decode(const std::uint8_t* data, std::size_t size) {
-    if (size < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), data)) {
-        Fail(L"signature is missing: the data is no PNG image");
+// The chunk at pos; pos moves past it.
+Chunk NextChunk(const std::uint8_t* data, std::size_t size, std::size_t& pos) {
+    const std::wstring at = L" at byte " + Num(pos);
+    if (pos == size) Fail(L"stream ends without an IEND chunk");
+    if (size - pos < 12) Fail(L"chunk" + at + L" is cut short");
+    Chunk chunk;
+    chunk.length = BigEndian32(data + pos);
+    chunk.type = data + pos + 4;
+    const std::uint8_t* type = chunk.type;
+    if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) {
+        Fail(L"chunk" + at + L" has an invalid type");
     }
+    chunk.name.assign(type, type + 4);
+    const std::wstring named = L"chunk " + Utf8ToWide(chunk.name) + at;
+    if (chunk.length > 0x7FFFFFFFu) Fail(named + L" has an invalid length");
+    if (size - pos - 12 < chunk.length) Fail(named + L" is cut short");
+    chunk.body = type + 4;
+    const uLong crc = crc32(crc32(0L, type, 4), chunk.body, static_cast<uInt>(chunk.length));
+    if (crc != BigEndian32(chunk.body + chunk.length)) Fail(named + L" has a wrong CRC");
+    pos += 12 + std::size_t{chunk.length};
+    return chunk;
+}
+
+// The image's header and its compressed data, gathered from the chunks in
+// the order the format requires.
+struct Stream {
     Header header;
+    std::vector<std::uint8_t> compressed;
+};
+
+Stream ReadChunks(const std::uint8_t* data, std::size_t size) {
+    Stream stream;
     bool haveHeader = false;
     bool sawData = false;  // an IDAT chunk has come
     bool inData = false;   // the last chunk was IDAT
     bool dataDone = false; // IDAT chunks have come and gone
-    std::vector<std::uint8_t> compressed;
     std::size_t pos = sizeof kSignature;
     for (;;) {
-        const std::wstring at = L" at byte " + Num(pos);
-        if (pos == size) Fail(L"stream ends without an IEND chunk");
-        if (size - pos < 12) Fail(L"chunk" + at + L" is cut short");
-        const std::uint32_t length = BigEndian32(data + pos);
-        const std::uint8_t* type = data + pos + 4;
-        if (!IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) || !IsLetter(type[3])) {
-            Fail(L"chunk" + at + L" has an invalid type");
-        }
-        const std::string name(type, type + 4);
-        const std::wstring chunk = L"chunk " + Utf8ToWide(name) + at;
-        if (length > 0x7FFFFFFFu) Fail(chunk + L" has an invalid length");
-        if (size - pos - 12 < length) Fail(chunk + L" is cut short");
-        const std::uint8_t* body = type + 4;
-        const uLong crc = crc32(crc32(0L, type, 4), body, static_cast<uInt>(length));
-        if (crc != BigEndian32(body + length)) Fail(chunk + L" has a wrong CRC");
-        pos += 12 + std::size_t{length};
-
+        const Chunk chunk = NextChunk(data, size, pos);
+        const std::string& name = chunk.name;
         if (!haveHeader && name != "IHDR") Fail(L"image does not begin with an IHDR chunk");
         if (inData && name != "IDAT") {
             inData = false;
@@ -217,31 +234,30 @@ Image Decode(const std::uint8_t* data, std::size_t size) {
         }
         if (name == "IHDR") {
             if (haveHeader) Fail(L"image has a second IHDR chunk");
-            header = ReadHeader(body, length);
+            stream.header = ReadHeader(chunk.body, chunk.length);
             haveHeader = true;
         } else if (name == "IDAT") {
             if (dataDone) Fail(L"IDAT chunks are not consecutive");
             sawData = inData = true;
-            compressed.insert(compressed.end(), body, body + length);
+            stream.compressed.insert(stream.compressed.end(), chunk.body, chunk.body + chunk.length);
         } else if (name == "IEND") {
             break;
         } else if (name == "PLTE") {
             // A suggested palette for a truecolour image; nothing to draw from.
-            if (header.channels < 3) Fail(L"PLTE chunk is not allowed in a greyscale image");
+            if (stream.header.channels < 3) Fail(L"PLTE chunk is not allowed in a greyscale image");
             if (inData || dataDone) Fail(L"PLTE chunk comes after the image data");
-        } else if (type[0] & 0x20) {
-            // Ancillary (lower-case first letter): text, gamma, colour space,
-            // resolution and the like, none of which changes what is drawn.
-        } else {
+        } else if (!(chunk.type[0] & 0x20)) {
+            // Ancillary chunks (lower-case first letter: text, gamma, colour
+            // space, resolution and the like) change nothing that is drawn.
             Fail(L"chunk " + Utf8ToWide(name) + L" is critical and not supported");
         }
     }
     if (!sawData) Fail(L"image has no IDAT chunk");
+    return stream;
+}
 
-    const std::size_t stride = std::size_t{header.width} * header.channels;
-    std::vector<std::uint8_t> raw = Inflate(compressed, (stride + 1) * header.height);
-    Unfilter(raw, header.height, stride, header.channels);
-
+// The unfiltered rows as 32-bit BGRA pixels.
+Image ToBgra(const Header& header, const std::vector<std::uint8_t>& raw, std::size_t stride) {
     Image image;
     image.width = header.width;
     image.height = header.height;
@@ -260,6 +276,20 @@ Image Decode(const std::uint8_t* data, std::size_t size) {
         }
     }
     return image;
+}
+
+} // namespace
+
+Image Decode(const std::uint8_t* data, std::size_t size) {
+    if (size < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), data)) {
+        Fail(L"signature is missing: the data is no PNG image");
+    }
+    const Stream stream = ReadChunks(data, size);
+    const Header& header = stream.header;
+    const std::size_t stride = std::size_t{header.width} * header.channels;
+    std::vector<std::uint8_t> raw = Inflate(stream.compressed, (stride + 1) * header.height);
+    Unfilter(raw, header.height, stride, header.channels);
+    return ToBgra(header, raw, stride);
 }
 
 } // namespace vcl::png
