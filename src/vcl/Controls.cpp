@@ -259,8 +259,15 @@ void TLabel::SetCaption(const std::wstring& caption) {
     vcl::platform::AccessibleNameChanged(*this);
 }
 
+vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
+    if (!measured_.valid || measured_.text != text || !(measured_.font == Font())) {
+        measured_ = {text, Font(), vcl::platform::MeasureText(Font(), text), true};
+    }
+    return measured_.size;
+}
+
 TRect TLabel::TextArea(const std::wstring& text) const {
-    const auto size = vcl::platform::MeasureText(Font(), text);
+    const auto size = Measure(text);
     const TRect b = BoundsRect();
     int left = b.Left;
     if (Alignment == TAlignment::taCenter) left = b.Left + (b.Width() - size.cx) / 2;
@@ -278,7 +285,7 @@ TRect TLabel::TextArea(const std::wstring& text) const {
 void TLabel::AdjustBounds() {
     // A label that fills its parent's client area keeps that size whatever it shows.
     if (Loading() || !AutoSize || Align() == TAlign::alClient) return;
-    const auto size = vcl::platform::MeasureText(Font(), caption_);
+    const auto size = Measure(caption_);
     TRect r = BoundsRect();
     if (Alignment == TAlignment::taRightJustify) {
         r.Left = r.Right - size.cx;

@@ -10,6 +10,7 @@
 #include "Classes.h"
 #include "Graphics.h"
 #include "Layout.h"
+#include "Platform.h"
 
 using vcl::TAlign;
 using vcl::TRect;
@@ -141,6 +142,18 @@ public:
 
     void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
                       vcl::DescriptionContext& context) override;
+
+private:
+    // The size of a text in the label's font, as last measured: a new caption
+    // then measures only itself, not the one it replaces.
+    vcl::platform::TextSize Measure(const std::wstring& text) const;
+    struct Measured {
+        std::wstring text;
+        TFont font;
+        vcl::platform::TextSize size;
+        bool valid = false;
+    };
+    mutable Measured measured_;
 };
 
 class TButton : public TWinControl {
