@@ -1,6 +1,9 @@
 // The baseline for the benchmarks: a bare top-level window of the same client
 // size, white, nothing else but a bare count (below). Built with BARE_WITH_COMMON_CONTROLS it also
 // carries the program's manifest and starts version 6 of the common controls.
+// Built with BARE_DRAWS_TIME its count draws the time as the program shows it
+// (the same font, size, colour and place, the whole window repainted at
+// once): what drawing that text alone costs a count.
 #include <windows.h>
 #ifdef BARE_WITH_COMMON_CONTROLS
 #include <commctrl.h>
@@ -13,13 +16,33 @@ namespace {
 constexpr UINT_PTR kTimer = 1;
 int ticksLeft = 0;
 bool shaded = false;
+#ifdef BARE_DRAWS_TIME
+HFONT timeFont = nullptr;
+int secondsShown = 60;
+
+void DrawTime(HDC dc) {
+    wchar_t text[8] = L"1:00";
+    if (secondsShown < 60) wsprintfW(text, L"0:%02d", secondsShown);
+    const HGDIOBJ old = SelectObject(dc, timeFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 255));
+    RECT display{0, 89, 1018, 627};
+    DrawTextW(dc, text, -1, &display, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    SelectObject(dc, old);
+}
+#endif
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
+#ifdef BARE_DRAWS_TIME
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawTime(dc);
+#else
         FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(shaded ? LTGRAY_BRUSH : WHITE_BRUSH)));
+#endif
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -30,6 +53,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TIMER:
         KillTimer(hwnd, kTimer);
         shaded = !shaded;
+#ifdef BARE_DRAWS_TIME
+        secondsShown = ticksLeft - 1;
+#endif
         InvalidateRect(hwnd, nullptr, FALSE);
         if (--ticksLeft > 0) SetTimer(hwnd, kTimer, 1000, nullptr);
         return 0;
@@ -46,6 +72,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 #ifdef BARE_WITH_COMMON_CONTROLS
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
+#endif
+#ifdef BARE_DRAWS_TIME
+    timeFont = CreateFontW(-267, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 #endif
     WNDCLASSW wc{};
     wc.lpfnWndProc = WindowProc;

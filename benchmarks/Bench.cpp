@@ -448,8 +448,8 @@ CountFigures TimeCount(const std::wstring& exe, const std::wstring& damageLog, S
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG\n");
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG BARE-WITH-TEXT.exe\n");
         return 2;
     }
     const std::wstring program = argv[1];
@@ -457,6 +457,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring bareControls = argv[3];
     const int runs = _wtoi(argv[4]);
     const std::wstring damageLog = argv[5];
+    const std::wstring bareText = argv[6];
 
     const Capture programFrame = ReferenceFrame(program);
     const Capture bareFrame = ReferenceFrame(bare);
@@ -519,7 +520,7 @@ int wmain(int argc, wchar_t** argv) {
     const CountFigures bareCount = TimeCount(bare, damageLog, [](HWND w) {
         PostMessageW(w, WM_LBUTTONUP, 0, 0);
     });
-    Row("CPU over 30 s of a count", F(count.cpuMs, "ms"), F(bareCount.cpuMs, "ms"), "-");
+    Row("CPU over 30 s of a count", F(count.cpuMs, "ms"), F(bareCount.cpuMs, "ms"), R(count.cpuMs, bareCount.cpuMs));
     Row("wake-ups over 30 s of a count (all threads)", Count(0, count.wakeups), Count(0, bareCount.wakeups), "-");
     const auto ticks = [](const CountFigures& c) {
         char text[128];
@@ -530,6 +531,16 @@ int wmain(int argc, wchar_t** argv) {
     Row("tick lateness (period - 1000 ms, seen from outside)", ticks(count), ticks(bareCount), "-");
     Row("full count, Start to 0:00 (60000 ms nominal)", F(count.totalMs, "ms"), F(bareCount.totalMs, "ms"),
         R(count.totalMs, bareCount.totalMs));
+    std::fflush(stdout);
+    // The bare count again, drawing the time text as the program shows it:
+    // the part of the program's figure that drawing that text costs.
+    const CountFigures textCount = TimeCount(bareText, damageLog, [](HWND w) {
+        PostMessageW(w, WM_LBUTTONUP, 0, 0);
+    });
+    Row("bare window drawing the time text: CPU over 30 s of a count", F(count.cpuMs, "ms"), F(textCount.cpuMs, "ms"),
+        R(count.cpuMs, textCount.cpuMs));
+    Row("bare window drawing the time text: wake-ups over 30 s of a count", Count(0, count.wakeups),
+        Count(0, textCount.wakeups), "-");
 
     // Where the idle program's resident memory exceeds the bare window's.
     if (!residentProgram.empty() && !residentBare.empty()) {

@@ -33,7 +33,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   listening=$!
   "$WINESERVER" -p 60
   "$WINE" cmd /c exit >/dev/null 2>&1 || true
-  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" | tr -d "\r" >"$table"
+  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" | tr -d "\r" >"$table"
   "$WINESERVER" -k || true
   kill "$listening" 2>/dev/null || true
 '

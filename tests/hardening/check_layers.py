@@ -15,7 +15,7 @@ import sys
 LAYERS = [
     {"SysUtils", "Layout", "Description", "Graphics", "PngImage", "Pictures", "Platform", "Sound"},
     {"Classes"},
-    {"Controls", "Accessibility"},
+    {"Control", "Label", "Button", "Panel", "Image", "Timer", "Controls", "Accessibility"},
     {"Forms"},
 ]
 

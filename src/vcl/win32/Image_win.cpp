@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "../Controls.h"
+#include "../Image.h"
 #include "Kinds.h"
 #include "Native.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "../Controls.h"
+#include "../Label.h"
 #include "../Layout.h"
 #include "Kinds.h"
 #include "Native.h"

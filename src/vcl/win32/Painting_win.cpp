@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../Controls.h"
+#include "../Control.h"
 #include "Kinds.h"
 #include "Native.h"
 

@@ -2,7 +2,7 @@
 // caption drawn over its ground.
 #include <windows.h>
 
-#include "../Controls.h"
+#include "../Panel.h"
 #include "Kinds.h"
 #include "Native.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../Controls.h"
+#include "../Timer.h"
 #include "../Platform.h"
 #include "Kinds.h"
 #include "Native.h"

@@ -1,0 +1,42 @@
+// The label: a text drawn on its parent, sized to its text.
+#pragma once
+
+#include <string>
+
+#include "Control.h"
+
+class TLabel : public TControl {
+public:
+    explicit TLabel(TComponent* owner);
+
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    TTextLayout Layout = TTextLayout::tlTop;
+    bool AutoSize = true;
+    bool Transparent = false;
+
+    // A new text is measured again, repainted and announced to assistive
+    // technology; the same text changes nothing.
+    void SetCaption(const std::wstring& caption) override;
+    vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::StaticText; }
+    // Sizes the label to its text when AutoSize is on.
+    void AdjustBounds();
+    // Where a text would be drawn in the label, in its parent's coordinates:
+    // its line placed by Alignment and Layout, widened by what a glyph may ink
+    // beyond its advance and line, and cut to the label.
+    TRect TextArea(const std::wstring& text) const;
+
+    void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
+                      vcl::DescriptionContext& context) override;
+
+private:
+    // The size of a text in the label's font, as last measured: a new caption
+    // then measures only itself, not the one it replaces.
+    vcl::platform::TextSize Measure(const std::wstring& text) const;
+    struct Measured {
+        std::wstring text;
+        TFont font;
+        vcl::platform::TextSize size;
+        bool valid = false;
+    };
+    mutable Measured measured_;
+};
