@@ -70,6 +70,9 @@ public:
                       vcl::DescriptionContext& context) override;
     // Multiplies edges and own font by m / d (ppi: the screen's resolution).
     virtual void ChangeScale(int m, int d, int ppi);
+    // Fits the control to its content once the window is built; a label
+    // sizes itself to its text, the others keep their size.
+    virtual void AdjustBounds() {}
 
 protected:
     virtual void BoundsChanged() {}

@@ -216,9 +216,7 @@ void TCustomForm::InitInheritedComponent(const std::wstring& className) {
     TComponent::Loaded();
     ScaleToFont();
     DockAll(*this);
-    ForEachControl(*this, [](TControl& c) {
-        if (auto* label = dynamic_cast<TLabel*>(&c)) label->AdjustBounds();
-    });
+    ForEachControl(*this, [](TControl& c) { c.AdjustBounds(); });
 }
 
 void TCustomForm::ScaleToFont() {

@@ -19,7 +19,7 @@ public:
     void SetCaption(const std::wstring& caption) override;
     vcl::AccessibleRole AccessibleRole() const override { return vcl::AccessibleRole::StaticText; }
     // Sizes the label to its text when AutoSize is on.
-    void AdjustBounds();
+    void AdjustBounds() override;
     // Where a text would be drawn in the label, in its parent's coordinates:
     // its line placed by Alignment and Layout, widened by what a glyph may ink
     // beyond its advance and line, and cut to the label.
