@@ -1,5 +1,8 @@
 #include "Label.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "Platform.h"
 
 namespace {
@@ -16,13 +19,12 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) {
 void TLabel::SetCaption(const std::wstring& caption) {
     if (caption == caption_) return;
     const TRect before = BoundsRect();
-    const TRect oldText = TextArea(caption_);
-    caption_ = caption;
+    std::wstring old = std::exchange(caption_, caption);
     AdjustBounds();
     if (BoundsRect() == before) {
-        // Only the text changes: what the old one covered and the new one will
-        // is painted again, not the whole label (the time display is large).
-        Invalidate(vcl::UnionRect(oldText, TextArea(caption_)));
+        // Only the text changes: what changes of it is painted again, not the
+        // whole label (the time display is large).
+        Invalidate(ChangedTextArea(old));
     } else {
         Invalidate();
     }
@@ -36,8 +38,7 @@ vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
     return measured_.size;
 }
 
-TRect TLabel::TextArea(const std::wstring& text) const {
-    const auto size = Measure(text);
+TRect TLabel::TextLine(const vcl::platform::TextSize& size) const {
     const TRect b = BoundsRect();
     int left = b.Left;
     if (Alignment == TAlignment::taCenter) left = b.Left + (b.Width() - size.cx) / 2;
@@ -45,11 +46,45 @@ TRect TLabel::TextArea(const std::wstring& text) const {
     int top = b.Top;
     if (Layout == TTextLayout::tlCenter) top = b.Top + vcl::CenteredTextTop(b.Height(), size.cy);
     else if (Layout == TTextLayout::tlBottom) top = b.Bottom - size.cy;
-    // Glyphs may ink a little beyond their advance (side bearings, overhang)
-    // and their line; a quarter of the line height holds that with room.
-    const int margin = size.cy / 4 + 1;
-    const TRect line{left - margin, top - margin, left + size.cx + margin, top + size.cy + margin};
-    return vcl::IntersectRect(line, b);
+    return {left, top, left + size.cx, top + size.cy};
+}
+
+namespace {
+
+// Glyphs may ink a little beyond their advance (side bearings, overhang) and
+// their line; a quarter of the line height holds that with room.
+int InkMargin(const vcl::platform::TextSize& size) {
+    return size.cy / 4 + 1;
+}
+
+TRect Widened(const TRect& r, int dx, int dy) {
+    return {r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
+}
+
+} // namespace
+
+TRect TLabel::TextArea(const std::wstring& text) const {
+    const auto size = Measure(text);
+    const int margin = InkMargin(size);
+    return vcl::IntersectRect(Widened(TextLine(size), margin, margin), BoundsRect());
+}
+
+TRect TLabel::ChangedTextArea(const std::wstring& old) const {
+    const auto before = Measure(old);
+    const auto after = Measure(caption_);
+    if (before.cx != after.cx || before.cy != after.cy) return vcl::UnionRect(TextArea(old), TextArea(caption_));
+    // Both texts take the same line: the characters they share at the start
+    // and at the end stay where they are, and only those between change.
+    const std::size_t common = std::min(old.size(), caption_.size());
+    std::size_t start = 0;
+    while (start < common && old[start] == caption_[start]) ++start;
+    std::size_t end = 0; // characters shared at the end
+    while (end < common - start && old[old.size() - 1 - end] == caption_[caption_.size() - 1 - end]) ++end;
+    const TRect line = TextLine(after);
+    const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start)).cx;
+    const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end)).cx;
+    const int margin = InkMargin(after);
+    return vcl::IntersectRect(Widened(TRect{from, line.Top, to, line.Bottom}, margin, margin), BoundsRect());
 }
 
 void TLabel::AdjustBounds() {

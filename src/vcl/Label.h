@@ -29,6 +29,13 @@ public:
                       vcl::DescriptionContext& context) override;
 
 private:
+    // The line a text of this size takes in the label, placed by Alignment and
+    // Layout, before any margin.
+    TRect TextLine(const vcl::platform::TextSize& size) const;
+    // What painting the caption instead of the old text changes: where both
+    // take the same line, the part between what they share at the start and
+    // at the end; otherwise both texts' areas.
+    TRect ChangedTextArea(const std::wstring& old) const;
     // The size of a text in the label's font, as last measured: a new caption
     // then measures only itself, not the one it replaces.
     vcl::platform::TextSize Measure(const std::wstring& text) const;

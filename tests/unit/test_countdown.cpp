@@ -77,6 +77,38 @@ TEST_F(Countdown, ATickRepaintsTheTextsNotTheWholeDisplay) {
     EXPECT_LT(area.Width() * area.Height(), display.Width() * display.Height() / 2);
 }
 
+// Where the new text takes the same place as the old one, only what lies
+// between their common start and end is painted again: from 0:59 to 0:58 the
+// last digit, not the three characters before it. With digits as wide as the
+// display's (150 here), "0:5" ends 450 into the 600-wide text, which starts at
+// (1018 - 600) / 2; the margin for ink beyond the glyphs' boxes is 80.
+TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
+    fake::Current().charWidth = 150;
+    Start();
+    ASSERT_TRUE(Tick());
+    auto& painted = fake::Current().invalidated;
+    painted.clear();
+    ASSERT_TRUE(Tick());
+    ASSERT_EQ(Shown(), L"0:58");
+    ASSERT_FALSE(painted.empty());
+    TRect area = painted.front();
+    for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+    const int left = (1018 - 600) / 2;
+    EXPECT_EQ(area.Left, left + 450 - 80);
+    EXPECT_EQ(area.Right, left + 600 + 80);
+    const TRect firstDigits = vcl::Bounds(left, 89 + (538 - 316) / 2, 300, 316);
+    EXPECT_EQ(vcl::IntersectRect(area, firstDigits).Width(), 0) << "0: is painted again";
+
+    // From 0:10 to 0:09 two digits change.
+    while (Shown() != L"0:10") ASSERT_TRUE(Tick());
+    painted.clear();
+    ASSERT_TRUE(Tick());
+    area = painted.front();
+    for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+    EXPECT_EQ(area.Left, left + 300 - 80);
+    EXPECT_EQ(area.Right, left + 600 + 80);
+}
+
 TEST_F(Countdown, AFullCountShowsEveryValueOnceAndBeepsOnceAtZero) {
     Start();
     EXPECT_EQ(Shown(), L"1:00"); // unchanged until the first tick

@@ -11,10 +11,14 @@
 namespace vcl::win32 {
 namespace {
 
-// The height of the bands the back buffer holds: each band is composed off
-// screen and copied at once, so a changing display never shows a half-drawn
-// state, and the buffer stays small however large the window grows.
-constexpr int kBandHeight = 64;
+// The back buffer holds a band of the area to paint: each band is composed
+// off screen and copied at once, so a changing display never shows a
+// half-drawn state, and the buffer stays small however large the window
+// grows: at most as many pixels as 64 rows of the window at its designed
+// width, and at least 64 rows. A narrow area (a tick's digit) then takes few
+// bands: each band draws the text again and copies itself to the screen.
+constexpr int kBandPixels = 1018 * 64;
+constexpr int kMinBandHeight = 64;
 
 } // namespace
 
@@ -51,7 +55,7 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
     if (!dc || w <= 0 || h <= 0) return;
-    const int band = std::min(h, kBandHeight);
+    const int band = std::min(h, std::max(kMinBandHeight, kBandPixels / w));
     UniqueDC mem(CreateCompatibleDC(dc));
     UniqueBitmap bitmap(CreateCompatibleBitmap(dc, w, band));
     if (!mem || !bitmap) {
