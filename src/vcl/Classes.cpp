@@ -51,6 +51,10 @@ const std::wstring& StringValue(const DescValue& v) {
     return v.text;
 }
 
+void NoSuchName(const std::wstring& name, const wchar_t* what) {
+    throw Exception(L"Invalid property value: " + name + L" is no " + what);
+}
+
 const std::wstring& IdentValue(const DescValue& v) {
     if (v.kind != DescValue::Kind::Ident) throw Exception(L"Invalid property value: a name is expected");
     return v.text;

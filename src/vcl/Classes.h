@@ -38,15 +38,18 @@ bool BooleanValue(const DescValue& v);
 const std::wstring& StringValue(const DescValue& v);
 const std::wstring& IdentValue(const DescValue& v);
 
-// A name of an enumeration, read by its table of names; what: the message's
-// word for the kind of value ("alignment").
+// Raises the error for a name that is none of those a value may take; what:
+// the message's word for the kind of value ("alignment").
+[[noreturn]] void NoSuchName(const std::wstring& name, const wchar_t* what);
+
+// A name of an enumeration, read by its table of names.
 template <class E, std::size_t N>
 E EnumValue(const DescValue& v, const std::pair<const wchar_t*, E> (&names)[N], const wchar_t* what) {
     const std::wstring& name = IdentValue(v);
     for (const auto& [n, value] : names) {
         if (name == n) return value;
     }
-    throw Exception(L"Invalid property value: " + name + L" is no " + what);
+    NoSuchName(name, what);
 }
 
 // A set of names: each name listed turns its flag on and every other flag
@@ -59,7 +62,7 @@ void SetValue(const DescValue& v, const std::pair<const wchar_t*, bool*> (&flags
     }
     for (const auto& item : v.items) {
         const auto* it = std::find_if(std::begin(flags), std::end(flags), [&](const auto& f) { return item == f.first; });
-        if (it == std::end(flags)) throw Exception(L"Invalid property value: " + item + L" is no " + what);
+        if (it == std::end(flags)) NoSuchName(item, what);
         if (it->second) *it->second = true;
     }
 }
