@@ -1,5 +1,5 @@
 // The kinds of control by class: the one list a new kind of control joins.
-#include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 #include "../Controls.h"
@@ -13,13 +13,13 @@ WindowKind ControlKind::Window(const TWinControl&) const {
 
 const ControlKind& KindOf(const TComponent& component) {
     static const ControlKind none;
-    static const std::pair<std::type_index, const ControlKind*> kinds[] = {
-        {typeid(TButton), &ButtonKind()}, {typeid(TImage), &ImageKind()}, {typeid(TLabel), &LabelKind()},
-        {typeid(TPanel), &PanelKind()},   {typeid(TTimer), &TimerKind()},
+    static const std::pair<const std::type_info*, const ControlKind*> kinds[] = {
+        {&typeid(TButton), &ButtonKind()}, {&typeid(TImage), &ImageKind()}, {&typeid(TLabel), &LabelKind()},
+        {&typeid(TPanel), &PanelKind()},   {&typeid(TTimer), &TimerKind()},
     };
-    const std::type_index type(typeid(component));
+    const std::type_info& type = typeid(component);
     for (const auto& [t, kind] : kinds) {
-        if (t == type) return *kind;
+        if (*t == type) return *kind;
     }
     return none;
 }
