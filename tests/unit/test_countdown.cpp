@@ -27,6 +27,14 @@ protected:
     std::size_t Beeps() { return fake::Current().beeps.size(); }
     void Start() { F().Button3->Click(); }
     void Reset() { F().Button2->Click(); }
+    // All that was marked for painting since the record was last cleared, as
+    // one rectangle.
+    static TRect PaintedArea() {
+        const auto& painted = fake::Current().invalidated;
+        TRect area = painted.empty() ? TRect{} : painted.front();
+        for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+        return area;
+    }
 };
 
 std::wstring Clock(int s) {
@@ -68,8 +76,7 @@ TEST_F(Countdown, ATickRepaintsTheTextsNotTheWholeDisplay) {
     ASSERT_TRUE(Tick());
     ASSERT_EQ(Shown(), L"0:59");
     ASSERT_FALSE(painted.empty());
-    TRect area = painted.front();
-    for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+    const TRect area = PaintedArea();
     const TRect display = F().txtTime->BoundsRect();
     const TRect line = vcl::Bounds((1018 - 40) / 2, 89 + (538 - 316) / 2, 40, 316);
     EXPECT_EQ(vcl::UnionRect(area, line), area) << "the text's line is not painted again";
@@ -91,8 +98,7 @@ TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
     ASSERT_TRUE(Tick());
     ASSERT_EQ(Shown(), L"0:58");
     ASSERT_FALSE(painted.empty());
-    TRect area = painted.front();
-    for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+    TRect area = PaintedArea();
     const int left = (1018 - 600) / 2;
     EXPECT_EQ(area.Left, left + 450 - 80);
     EXPECT_EQ(area.Right, left + 600 + 80);
@@ -103,8 +109,7 @@ TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
     while (Shown() != L"0:10") ASSERT_TRUE(Tick());
     painted.clear();
     ASSERT_TRUE(Tick());
-    area = painted.front();
-    for (const TRect& r : painted) area = vcl::UnionRect(area, r);
+    area = PaintedArea();
     EXPECT_EQ(area.Left, left + 300 - 80);
     EXPECT_EQ(area.Right, left + 600 + 80);
 }
