@@ -19,6 +19,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
+# The chosen generation of Wine (ZEMBRIK_WINE), in a root of its own if need be.
+zembrik_generation "$0" "$@"
 driver="$(realpath "$1")"; shift
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
@@ -43,7 +45,8 @@ export ZEMBRIK_E2E_PROGRAM_DIR="Z:${programs//\//\\}"
 zembrik_route_note
 file -b "$programs/Zembrik.exe"
 
-listener="$(dirname "$driver")/bell_listener"
+# Built for the system that runs it: here, or the root of another generation.
+listener="$(dirname "$driver")/bell_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
 if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
   cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
 fi
@@ -56,7 +59,8 @@ for p in $prefixes; do
   case "$p" in
     design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
     plain) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-plain-x86_64" plain --undecorated ;;
-    dpi120) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-dpi120-x86_64" design --dpi 120 --undecorated ;;
+    dpi120) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-dpi120-x86_64" design --dpi 120 \
+              --aware "Zembrik.exe Zembrik_probe.exe $(basename "$driver") e2e_time_texts.exe" --undecorated ;;
     styled) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-styled-x86_64" design --undecorated --style light ;;
     *) echo "unknown prefix $p" >&2; exit 2 ;;
   esac

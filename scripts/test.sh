@@ -3,7 +3,8 @@
 # hardening and reproducibility checks, a minute of fuzzing per target
 # (ZEMBRIK_FUZZ_SECONDS), then the end-to-end tests of the real program under
 # Wine: the 32-bit product wherever this machine can run 32-bit programs,
-# natively or through the emulator that scripts/setup-i386.sh registers.
+# natively or through the emulator that scripts/setup-i386.sh registers, under
+# two generations of Wine (8 here, 10 in a Debian 13 root).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup-deps.sh"
@@ -25,10 +26,23 @@ bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
 echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from an x86_64 driver"
 zembrik_route_note
 bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
-# -V: the run says which way it ran the 32-bit program and how many tests passed.
-summary="$root/build/x86_64/e2e-failures.txt"
-rm -f "$summary"
-if ! (cd "$root/build/x86_64" && ZEMBRIK_E2E_SUMMARY="$summary" ctest -V --timeout 1800); then
-  if [ -s "$summary" ]; then echo "== what failed end to end"; cat "$summary"; fi
-  exit 1
-fi
+# Two generations of Wine: Debian 12's Wine 8 on this machine, then Debian 13's
+# Wine 10 in a root of its own (scripts/setup-root.sh, made once in the cache).
+# -V: each run says which Wine it used, which way it ran the 32-bit program
+# and how many tests passed.
+failed=()
+for generation in 8 10; do
+  echo "== end-to-end tests, generation Wine $generation"
+  summary="$root/build/x86_64/e2e-failures-wine$generation.txt"
+  rm -f "$summary"
+  # The root first, so that ctest's time-out counts the tests alone.
+  [ "$generation" = "$(zembrik_wine_major)" ] || ZEMBRIK_WINE=$generation zembrik_make_root
+  if ! (cd "$root/build/x86_64" && ZEMBRIK_WINE=$generation ZEMBRIK_E2E_SUMMARY="$summary" ctest -V --timeout 1800); then
+    failed+=("$generation")
+  fi
+done
+for generation in "${failed[@]}"; do
+  echo "== what failed end to end under Wine $generation"
+  if [ -s "$root/build/x86_64/e2e-failures-wine$generation.txt" ]; then cat "$root/build/x86_64/e2e-failures-wine$generation.txt"; fi
+done
+[ ${#failed[@]} -eq 0 ]

@@ -44,9 +44,15 @@ fi
 export ZEMBRIK_ARCH
 
 zembrik_route_note() {
+  echo "Wine: $("$WINE" --version 2>/dev/null || echo 'does not start')${ZEMBRIK_ROOT:+, in the root $ZEMBRIK_ROOT}"
   case "$ZEMBRIK_I386_ROUTE" in
     native) echo "32-bit programs: the kernel runs them" ;;
-    binfmt) echo "32-bit programs: run by $(awk '/^interpreter/ {print $2}' /proc/sys/fs/binfmt_misc/qemu-i386) through binfmt_misc" ;;
+    binfmt)
+      local entry=/proc/sys/fs/binfmt_misc/qemu-i386 opened=""
+      # Flag F: the kernel opened the emulator when it was registered, so it
+      # serves inside a root that has none of its own.
+      if [ -n "${ZEMBRIK_ROOT:-}" ] && grep -q '^flags:.*F' "$entry"; then opened=" (outside the root, kept open by flag F)"; fi
+      echo "32-bit programs: run by $(awk '/^interpreter/ {print $2}' "$entry")$opened through binfmt_misc" ;;
     hostside) echo "32-bit programs: only from the shell through qemu-i386 (no binfmt_misc), so Windows programs cannot start them" ;;
     none) echo "32-bit programs: NO WAY TO RUN THEM on this machine" ;;
   esac
@@ -62,3 +68,43 @@ WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
 export WINEARCH=win64
 export WINE WINESERVER
+
+# The generation of Wine the scripts use: ZEMBRIK_WINE=8 (Debian 12's Wine 8,
+# the default) or 10 (Debian 13's Wine 10). One that this machine does not
+# have runs in a root of its Debian release (scripts/setup-root.sh), kept in
+# the cache, which scripts/in-root.sh enters.
+ZEMBRIK_WINE="${ZEMBRIK_WINE:-8}"
+export ZEMBRIK_WINE
+
+zembrik_wine_major() { "$WINE" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p'; }
+
+# The Debian release whose Wine is of the generation, and its root.
+zembrik_suite() {
+  case "$ZEMBRIK_WINE" in
+    8) echo bookworm ;;
+    10) echo trixie ;;
+    *) echo "ZEMBRIK_WINE=$ZEMBRIK_WINE: the generations are 8 and 10" >&2; return 2 ;;
+  esac
+}
+zembrik_root_dir() { echo "${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/debian-$(zembrik_suite)"; }
+
+# zembrik_generation SCRIPT [ARGS...]: returns when this machine's Wine is of
+# the chosen generation; otherwise makes (or mends) the root that has it and
+# runs the script again in there, in place of this process.
+zembrik_generation() {
+  local major
+  major="$(zembrik_wine_major)"
+  [ "$major" = "$ZEMBRIK_WINE" ] && return 0
+  if [ -n "${ZEMBRIK_ROOT:-}" ]; then
+    echo "the root $ZEMBRIK_ROOT has Wine ${major:-?}, not Wine $ZEMBRIK_WINE" >&2; exit 1
+  fi
+  zembrik_make_root
+  exec bash "$(dirname "${BASH_SOURCE[0]}")/in-root.sh" "$(zembrik_root_dir)" bash "$(realpath "$1")" "${@:2}"
+}
+
+# Makes or mends the root of the chosen generation.
+zembrik_make_root() {
+  local suite
+  suite="$(zembrik_suite)" || exit 2
+  bash "$(dirname "${BASH_SOURCE[0]}")/setup-root.sh" "$suite" "$(zembrik_root_dir)"
+}

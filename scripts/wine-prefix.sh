@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Creates (once) a Wine prefix in which the program looks as on Windows:
-#   wine-prefix.sh PREFIX [design|plain] [--dpi N] [--undecorated] [--style light]
+#   wine-prefix.sh PREFIX [design|plain] [--dpi N [--aware "A.exe B.exe"]] [--undecorated] [--style light]
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
 # plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
 # Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
-# face that serves for Tahoma.
+# face that serves for Tahoma, and from its bold face.
+# --aware names programs that are told the resolution of --dpi and lay
+# themselves out for it, as under Wine 8 and Windows 7 at 125 %: Wine 10, like
+# Windows since 8.1, tells a program that is not aware of display scaling 96
+# pixels per inch and enlarges its window itself. (Wine reads a program's
+# awareness from its Image File Execution Options, as Windows reads it from
+# the compatibility setting "scaling performed by the application".)
 # --undecorated is for a display without a window manager, such as Xvfb: Wine
 # draws the frames itself and places, maximises and restores the windows itself.
 # --style light turns on Wine's light visual style (by default none is active).
@@ -15,11 +21,13 @@ source "$here/wine-env.sh"
 prefix="$1"; shift
 kind="${1:-design}"; [ $# -gt 0 ] && shift
 dpi=96
+aware=""
 decorated=Y
 style=none
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi="$2"; shift 2 ;;
+    --aware) aware="$2"; shift 2 ;;
     --undecorated) decorated=N; shift ;;
     --style) style="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -33,7 +41,7 @@ case "$style" in
 esac
 
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v2-$kind-$dpi-$decorated-$style-x86_64"
+stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware}-$decorated-$style-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 wow64="$prefix/drive_c/windows/syswow64/kernel32.dll"
@@ -55,13 +63,22 @@ fi
 
 fonts="$prefix/drive_c/windows/Fonts"
 mkdir -p "$fonts"
+# Wine's own fonts; a root of another generation keeps its Tahoma aside
+# (scripts/setup-root.sh), so that only the prefixes linking it have it.
+wine_font() {
+  local d
+  for d in /usr/share/wine/fonts /usr/share/wine/fonts-aside; do
+    [ -f "$d/$1" ] && { echo "$d/$1"; return; }
+  done
+  echo "/usr/share/wine/fonts/$1"
+}
 if [ "$kind" = design ]; then
   for f in tahoma.ttf tahomabd.ttf marlett.ttf; do
-    ln -sf "/usr/share/wine/fonts/$f" "$fonts/$f"
+    ln -sf "$(wine_font "$f")" "$fonts/$f"
   done
 else
   rm -f "$fonts/tahoma.ttf" "$fonts/tahomabd.ttf"
-  ln -sf /usr/share/wine/fonts/marlett.ttf "$fonts/marlett.ttf"
+  ln -sf "$(wine_font marlett.ttf)" "$fonts/marlett.ttf"
 fi
 cjk=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 [ -f "$cjk" ] && ln -sf "$cjk" "$fonts/wqy-microhei.ttc"
@@ -94,8 +111,19 @@ linked=Tahoma
 if [ "$kind" = plain ]; then
   linked="Liberation Sans"
   "$WINE" reg delete "$links" /v Tahoma /f >/dev/null 2>&1 || true
+  "$WINE" reg delete "$links" /v "Tahoma Bold" /f >/dev/null 2>&1 || true
 fi
-"$WINE" reg add "$links" /v "$linked" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+# The bold face too, which Wine finds links for by its own name: Wine 8 draws
+# the title bar in it (the caption font of the system's metrics).
+for face in "$linked" "$linked Bold"; do
+  "$WINE" reg add "$links" /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+done
+options='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
+for exe in $aware; do
+  for view in 32 64; do
+    "$WINE" reg add "$options\\$exe" /v dpiAwareness /t REG_DWORD /d 1 /f /reg:$view >/dev/null 2>&1
+  done
+done
 "$WINESERVER" -w || true
 rm -f "$prefix"/.zembrik-*
 touch "$stamp"

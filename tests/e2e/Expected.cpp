@@ -26,6 +26,8 @@ Font::Font(int height, const wchar_t* face)
     : font_(CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                         DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face)) {}
 
+Font::Font(const LOGFONTW& description) : font_(CreateFontIndirectW(&description)) {}
+
 Font::~Font() {
     DeleteObject(font_);
 }

@@ -53,6 +53,8 @@ struct ExpectedLayout {
 class Font {
 public:
     explicit Font(int height, const wchar_t* face = L"Tahoma");
+    // A font as the system describes one (the caption font, say).
+    explicit Font(const LOGFONTW& description);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;

@@ -10,6 +10,7 @@
 #include "Expected.h"
 
 #include <cstdlib>
+#include <map>
 
 using namespace e2e;
 
@@ -71,6 +72,69 @@ int Count(const Capture& c, const RECT& r, unsigned colour) {
         for (int x = r.left; x < r.right; ++x) n += c.At(x, y) == colour;
     }
     return n;
+}
+
+// Pairs of pictures that are the same, as " 1=2 …" (numbered from 1).
+std::string Alike(const std::vector<Capture>& pictures) {
+    std::string alike;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        for (size_t j = i + 1; j < pictures.size(); ++j) {
+            if (pictures[i] == pictures[j]) alike += " " + std::to_string(i + 1) + "=" + std::to_string(j + 1);
+        }
+    }
+    return alike;
+}
+
+// Where text is drawn on a ground whose colour may change from column to
+// column but not from row to row (a plain or a horizontally shaded bar): 1 for
+// each pixel that differs from its column's most common colour, 0 elsewhere.
+// Rows that differ almost everywhere are lines across the bar, not text: 0.
+Capture Ink(const Capture& c) {
+    Capture ink{c.width, c.height, std::vector<unsigned>(c.pixels.size(), 0)};
+    for (int x = 0; x < c.width; ++x) {
+        std::map<unsigned, int> counts;
+        for (int y = 0; y < c.height; ++y) ++counts[c.At(x, y)];
+        const unsigned ground =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        for (int y = 0; y < c.height; ++y) ink.pixels[static_cast<size_t>(y) * c.width + x] = c.At(x, y) != ground;
+    }
+    for (int y = 0; y < c.height; ++y) {
+        const auto row = ink.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width;
+        if (std::count(row, row + c.width, 1u) * 10 >= c.width * 9) std::fill(row, row + c.width, 0u);
+    }
+    return ink;
+}
+
+// The rightmost column with ink, or -1.
+int RightmostInk(const Capture& ink) {
+    for (int x = ink.width - 1; x >= 0; --x) {
+        for (int y = 0; y < ink.height; ++y) {
+            if (ink.At(x, y)) return x;
+        }
+    }
+    return -1;
+}
+
+// The part of an ink picture inside the rectangle, cut down to the ink in it
+// (empty when there is none), so that equal glyphs compare equal wherever
+// they stand in their cells.
+Capture Cropped(const Capture& ink, const RECT& r) {
+    RECT box{r.right, r.bottom, r.left, r.top};
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, ink.height); ++y) {
+        for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, ink.width); ++x) {
+            if (!ink.At(x, y)) continue;
+            box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                   std::max<LONG>(box.bottom, y + 1)};
+        }
+    }
+    Capture cut;
+    if (box.right <= box.left) return cut;
+    cut.width = box.right - box.left;
+    cut.height = box.bottom - box.top;
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) cut.pixels.push_back(ink.At(x, y));
+    }
+    return cut;
 }
 
 // BOOL CALLBACK, not a lambda: on 32-bit Windows the callback must be stdcall.
@@ -256,13 +320,51 @@ TEST(Layout, HeaderCaptionShowsItsChineseGlyphs) {
         EXPECT_LT(Count(g, {0, 0, g.width, height}, kPanelGreen), g.width * height) << "character " << i << " is blank";
         glyphs.push_back(std::move(g));
     }
-    std::string alike;
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        for (size_t j = i + 1; j < glyphs.size(); ++j) {
-            if (glyphs[i] == glyphs[j]) alike += " " + std::to_string(i + 1) + "=" + std::to_string(j + 1);
-        }
+    EXPECT_EQ(Alike(glyphs), "") << "characters that look the same (empty boxes?)";
+}
+
+// On a display without a window manager Wine draws the title bar itself, with
+// the caption font of the system's metrics (another face, weight and size
+// than the window's own text): its Chinese characters need that font's own
+// route to a Chinese font. Without one they show as two equal empty boxes.
+TEST(Layout, TitleBarShowsItsChineseGlyphs) {
+    Program program;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const HWND window = program.Window();
+    // The title bar lies between the frame's top edge, as thick as its bottom
+    // edge, and the client area.
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    const RECT client = program.ClientOnScreen(window);
+    const RECT bar{client.left, outer.top + (outer.bottom - client.bottom), client.right, client.top};
+    ASSERT_GT(bar.bottom - bar.top, 0) << "no title bar: is there a window manager?";
+    // The title takes the left part of it; the caption's buttons are at its right end.
+    const Capture shot = CaptureScreen({bar.left, bar.top, (bar.left + bar.right) / 2, bar.bottom});
+    const Capture ink = Ink(shot);
+
+    // Where each character of the title begins and ends, in the caption font,
+    // from the right end of the title's ink (the icon is at its left).
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const Font font(metrics.lfCaptionFont);
+    std::vector<int> edges;
+    for (size_t i = 0; i <= kTitle.size(); ++i) edges.push_back(font.Measure(kTitle.substr(0, i)).cx);
+    const Capture drawn = Ink(Render(edges.back() + 8, shot.height, kWhite, [&](HDC dc) {
+        HGDIOBJ old = SelectObject(dc, font.Get());
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 0, 0, kTitle.c_str(), static_cast<int>(kTitle.size()));
+        SelectObject(dc, old);
+    }));
+    const int shift = RightmostInk(ink) - RightmostInk(drawn);
+    ASSERT_GE(shift + edges.front(), 0) << "no title drawn where expected";
+
+    std::vector<Capture> glyphs;
+    for (size_t i = kTitle.size() - 2; i < kTitle.size(); ++i) {
+        glyphs.push_back(Cropped(ink, {shift + edges[i], 0, shift + edges[i + 1], ink.height}));
+        EXPECT_GT(glyphs.back().width, 0) << "character " << i + 1 << " of the title is blank";
     }
-    EXPECT_EQ(alike, "") << "characters that look the same (empty boxes?)";
+    EXPECT_EQ(Alike(glyphs), "") << "the title's Chinese characters look the same (empty boxes?)";
 }
 
 // Under a visual style the labels paint no ground: the credit text lies on the

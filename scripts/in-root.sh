@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs a command inside a root made by scripts/setup-root.sh:
+#   in-root.sh DIR COMMAND [ARGS...]
+# The command sees, at the same paths as here:
+#   /proc   with binfmt_misc in it, so the route to 32-bit programs is the same
+#           as here (a registration with flag F keeps the emulator open, so it
+#           works in the root without an emulator of its own)
+#   /dev and /sys (where Wine learns the processors)
+#   /tmp    where the X servers keep their sockets and their lock files, so a
+#           virtual display started inside picks a number that no server here
+#           uses, and a display started here can be reached from inside
+#   this source tree with its builds
+# All mounts are made in a mount namespace of the command's own, so none of
+# them outlives it. Where the source tree cannot be mounted, what the
+# commands need (the scripts, sources and the Windows builds) is copied into
+# the root instead, and what the command wrote there is copied back.
+#
+# The command runs with the root's own home and caches (its Wine prefixes are
+# kept there), the settings of the environment that name this project
+# (ZEMBRIK_*), and DISPLAY, TERM and WINEDEBUG; ZEMBRIK_ROOT tells the scripts
+# that they run inside.
+set -euo pipefail
+dir="$(realpath "${1:?usage: in-root.sh DIR COMMAND...}")"; shift
+tree="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "in-root.sh: only root can enter the root in $dir" >&2; exit 1
+fi
+
+vars=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "ZEMBRIK_ROOT=$dir")
+for v in DISPLAY TERM WINEDEBUG WINEDLLOVERRIDES $(compgen -e | grep '^ZEMBRIK_' || true); do
+  # The route to 32-bit programs is found again inside.
+  case "$v" in ZEMBRIK_ROOT|ZEMBRIK_I386_ROUTE) continue ;; esac
+  [ -n "${!v+x}" ] && vars+=("$v=${!v}")
+done
+
+export dir tree
+exec unshare --mount --propagation private /bin/bash -c '
+  set -euo pipefail
+  mount --rbind /proc "$dir/proc" || { mount -t proc proc "$dir/proc" && mount -t binfmt_misc binfmt_misc "$dir/proc/sys/fs/binfmt_misc" 2>/dev/null || true; }
+  mount --rbind /dev "$dir/dev"
+  mount --rbind /sys "$dir/sys"
+  mkdir -p "$dir/tmp"
+  mount --bind /tmp "$dir/tmp"
+  mkdir -p "$dir$tree"
+  copied=""
+  if ! mount --bind "$tree" "$dir$tree" 2>/dev/null; then
+    echo "in-root.sh: cannot mount $tree in the root: copying what the tests need" >&2
+    copied="$(mktemp)"
+    (cd "$tree" && tar -cf - --exclude=./build --exclude=./.git . &&
+       find build -maxdepth 2 \( -name "*.exe" -o -name "*.dll" -o -name "*.txt" \) -print0 | xargs -0 -r tar -cf - --) |
+      tar -C "$dir$tree" -xif -
+  fi
+  code=0
+  # In the same working directory where the root has it.
+  chroot "$dir" /usr/bin/env -i "$@" || code=$?
+  if [ -n "$copied" ]; then
+    # What the command wrote in the copy comes back.
+    (cd "$dir$tree" && find . -type f -newer "$copied" -print0 | tar -cf - --null -T -) | tar -C "$tree" -xf -
+    rm -f "$copied"
+  fi
+  exit $code
+' _ "${vars[@]}" /bin/sh -c 'cd "$0" 2>/dev/null || cd /; exec "$@"' "$PWD" "$@"

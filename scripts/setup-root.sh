@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Makes (once) a root file system of another Debian release that holds
+# another generation of Wine, and mends one that is broken:
+#   setup-root.sh SUITE DIR      (for example: setup-root.sh trixie DIR)
+# The root holds Wine (64-bit, with its 32-bit half), Xvfb, the fonts the
+# prefixes use and what the bell listener needs to build; scripts/in-root.sh
+# runs commands in it. The build tree stays on this machine: the root only
+# runs Wine on the programs built here.
+#
+# The packages come from the archive that this machine's apt already uses.
+# Idempotent: a root whose packages are all installed and whose Wine starts is
+# left alone; a half-made one is completed, one that cannot be is made again.
+set -euo pipefail
+suite="${1:?usage: setup-root.sh SUITE DIR}"
+dir="${2:?usage: setup-root.sh SUITE DIR}"
+
+PKGS=(
+  wine wine32:i386 wine64 fonts-wine
+  xvfb xauth x11-xkb-utils x11-utils imagemagick file
+  fonts-wqy-microhei fonts-dejavu-core fonts-liberation
+  gcc libc6-dev libx11-dev libxdamage-dev
+)
+stamp="$dir/etc/zembrik-root"
+# What the root is made with; another recipe mends it.
+wanted="2 $suite ${PKGS[*]}"
+
+# A command in the root, with /proc and /dev mounted in a mount namespace of
+# its own, so that nothing stays mounted after it.
+in_root() {
+  unshare --mount --propagation private /bin/sh -c '
+    d="$1"; shift
+    mount -t proc proc "$d/proc" && mount --rbind /dev "$d/dev" || exit 1
+    exec chroot "$d" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+      DEBIAN_FRONTEND=noninteractive "$@"' _ "$dir" "$@"
+}
+installed() {
+  local p
+  for p in "${PKGS[@]}"; do
+    in_root dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || return 1
+  done
+}
+wine_starts() { in_root /usr/lib/wine/wine64 --version >/dev/null 2>&1; }
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && wine_starts; then exit 0; fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup-root.sh: only root can make the $suite root in $dir" >&2; exit 1
+fi
+command -v debootstrap >/dev/null || { echo "setup-root.sh: debootstrap is missing (scripts/setup-deps.sh installs it)" >&2; exit 1; }
+
+# What may be mounted inside from an earlier run that was killed (debootstrap
+# mounts /proc and /sys there while it works; scripts/in-root.sh mounts only in
+# a namespace of its own, which ends with it).
+unmount_inside() {
+  local m
+  findmnt -rn -o TARGET | awk -v d="$dir/" 'index($0, d) == 1' | sort -r | while read -r m; do
+    umount -l "$m" 2>/dev/null || true
+  done
+}
+
+remove_root() {
+  unmount_inside
+  if findmnt -rn -o TARGET | awk -v d="$dir/" 'index($0, d) == 1' | grep -q .; then
+    echo "setup-root.sh: something is still mounted in $dir: not removing it" >&2; exit 1
+  fi
+  rm -rf --one-file-system "$dir"
+}
+
+codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+# The archive that this machine already uses for its own release.
+archive="$(apt-cache policy | awk -v s=" $codename/main" 'index($0, s) && $2 ~ /^https?:/ {print $2; exit}')"
+if [ -z "$archive" ]; then
+  echo "setup-root.sh: no archive for $codename found in apt's sources" >&2; exit 1
+fi
+
+unmount_inside
+# A root whose base system never finished cannot be mended: it is made again.
+if [ -e "$dir" ] && ! in_root /usr/bin/apt-get --version >/dev/null 2>&1; then
+  echo "The $suite root in $dir is incomplete: making it again"
+  remove_root
+elif [ -d "$dir/debootstrap" ]; then
+  echo "The $suite root in $dir is incomplete: making it again"
+  remove_root
+fi
+if [ ! -e "$dir" ]; then
+  echo "Making a Debian $suite root in $dir from $archive"
+  mkdir -p "$(dirname "$dir")"
+  partial="$dir.partial"
+  rm -rf --one-file-system "$partial"
+  log="$(mktemp --suffix=.debootstrap.log)"
+  if ! debootstrap --variant=minbase "$suite" "$partial" "$archive" >"$log" 2>&1; then
+    tail -n 20 "$log" >&2; rm -f "$log"
+    dir="$partial" unmount_inside
+    echo "setup-root.sh: debootstrap failed" >&2; exit 1
+  fi
+  rm -f "$log"
+  mv "$partial" "$dir"
+fi
+
+if ! installed; then
+  echo "Installing Wine and Xvfb in the $suite root"
+  in_root dpkg --add-architecture i386
+  in_root dpkg --configure -a >/dev/null 2>&1 || true
+  in_root apt-get update -qq
+  # apt's sandbox user cannot always reach the root's files: it runs as root.
+  in_root apt-get -o APT::Sandbox::User=root install -y -qq --no-install-recommends "${PKGS[@]}" >/dev/null
+  in_root apt-get clean
+fi
+# Wine 10 gives every prefix the Tahoma of its data directory, which Wine 8
+# never did: the prefixes choose for themselves whether they have Tahoma
+# (scripts/wine-prefix.sh links it into those that do), so it is kept aside.
+for f in tahoma.ttf tahomabd.ttf; do
+  if [ -f "$dir/usr/share/wine/fonts/$f" ]; then
+    mkdir -p "$dir/usr/share/wine/fonts-aside"
+    in_root dpkg-divert --quiet --local --rename --divert "/usr/share/wine/fonts-aside/$f" --add "/usr/share/wine/fonts/$f"
+  fi
+done
+if ! wine_starts; then
+  echo "setup-root.sh: Wine does not start in the $suite root" >&2; exit 1
+fi
+echo "$wanted" >"$stamp"
