@@ -2,8 +2,43 @@
 # Builds in release mode and measures the program against a bare window under
 # Wine on a virtual display; writes benchmarks/RESULTS.md.
 #   bench.sh [runs]   (launch runs per program, default 20)
+# ZEMBRIK_WINE=10 measures under Debian 13's Wine 10, in the root that
+# scripts/setup-root.sh makes. RESULTS.md keeps one table per generation: read
+# the ratios within each, since both sides of a ratio ran under the same Wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# The measurement itself, under this system's Wine: writes $table and, beside
+# it, the version of Wine that measured.
+measure() {
+  export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
+  bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
+  # The screen's change events, logged by a small native X client.
+  listener="$out/damage_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
+  damage="$out/damage.log"
+  export out runs table listener damage
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    rm -f "$damage"
+    "$listener" "$damage" >/dev/null &
+    listening=$!
+    "$WINESERVER" -p 60
+    "$WINE" cmd /c exit >/dev/null 2>&1 || true
+    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" | tr -d "\r" >"$table"
+    "$WINESERVER" -k || true
+    kill "$listening" 2>/dev/null || true
+  '
+  "$WINE" --version >"$table.wine" 2>/dev/null || echo '?' >"$table.wine"
+}
+# bench.sh --measure OUT RUNS TABLE: the measurement alone, as it runs in the
+# root of another generation.
+if [ "${1:-}" = --measure ]; then
+  source "$root/scripts/wine-env.sh"
+  out="$2" runs="$3" table="$4"
+  measure
+  exit 0
+fi
+
 bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 runs="${1:-20}"
@@ -11,32 +46,20 @@ runs="${1:-20}"
 # product where the kernel runs 32-bit programs, otherwise the x86_64 build of
 # the same sources. An emulated 32-bit run gives no speed figures.
 if [ "$ZEMBRIK_I386_ROUTE" = native ]; then arch=i686; else arch=x86_64; fi
-echo "measuring the $arch build ($(zembrik_route_note | head -1))"
+echo "measuring the $arch build ($(zembrik_route_note | grep '^32-bit'))"
 out="$root/build/bench-$arch"
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
 cmake --build "$out" >/dev/null
 bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF >/dev/null
-export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
-bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
-
-# The screen's change events, logged by a small native X client.
-listener="$out/damage_listener"
-cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
 
 table="$root/build/bench-table.md"
-damage="$out/damage.log"
-export out runs table listener damage
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  rm -f "$damage"
-  "$listener" "$damage" >/dev/null &
-  listening=$!
-  "$WINESERVER" -p 60
-  "$WINE" cmd /c exit >/dev/null 2>&1 || true
-  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" | tr -d "\r" >"$table"
-  "$WINESERVER" -k || true
-  kill "$listening" 2>/dev/null || true
-'
+if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
+  measure
+else
+  zembrik_make_root
+  bash "$root/scripts/in-root.sh" "$(zembrik_root_dir)" bash "$root/scripts/bench.sh" --measure "$out" "$runs" "$table"
+fi
 
 sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
 import os, sys, pefile
@@ -54,18 +77,30 @@ if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
 PY
 )"
 
+# This generation's section takes the place of its own in RESULTS.md; the
+# other generation's stays as it was measured.
+section="$root/build/bench-section.md"
 {
-  echo "# Benchmark results"
+  echo "## Wine $ZEMBRIK_WINE"
   echo
-  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $("$WINE" --version 2>/dev/null || echo '?'), $arch build, Xvfb. Produced by \`bash scripts/bench.sh $runs\`."
-  echo "Ratios are program / bare window, measured alternately in the same run."
+  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $(cat "$table.wine"), $arch build, Xvfb. Produced by \`ZEMBRIK_WINE=$ZEMBRIK_WINE bash scripts/bench.sh $runs\`."
   echo
-  cat "$table"
-  echo
-  echo "## The 32-bit exe (build/i686/Zembrik.exe)"
-  echo
-  echo "| part | size |"
-  echo "|---|---|"
-  echo "$sizes"
-} >"$root/benchmarks/RESULTS.md"
+  sed 's/^## /### /' "$table"
+} >"$section"
+/usr/bin/python3 - "$root/benchmarks/RESULTS.md" "$section" "$ZEMBRIK_WINE" "$sizes" <<'PY'
+import os, re, sys
+path, section, generation, sizes = sys.argv[1:5]
+sections = {}
+if os.path.exists(path):
+    text = open(path, encoding="utf-8").read()
+    for m in re.finditer(r"^## Wine (\d+)\n.*?(?=^## |\Z)", text, re.S | re.M):
+        sections[m.group(1)] = m.group(0).rstrip() + "\n"
+sections[generation] = open(section, encoding="utf-8").read().rstrip() + "\n"
+out = ["# Benchmark results", "",
+       "Ratios are program / bare window, measured alternately in the same run under the same Wine:",
+       "read them within each generation's table.", ""]
+out += [sections[g] for g in sorted(sections, key=int)]
+out += ["## The 32-bit exe (build/i686/Zembrik.exe)", "", "| part | size |", "|---|---|", sizes, ""]
+open(path, "w", encoding="utf-8").write("\n".join(out))
+PY
 cat "$root/benchmarks/RESULTS.md"

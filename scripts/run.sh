@@ -2,10 +2,17 @@
 # Builds Zembrik.exe and starts it under Wine. With no display set, it runs on
 # a virtual one, saves a screenshot and ends the program again.
 set -euo pipefail
+# ZEMBRIK_WINE=10 runs it under Debian 13's Wine 10, in a root made once in the
+# cache (scripts/setup-root.sh); the default is this machine's Wine 8.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup-deps.sh"
-source "$root/scripts/wine-env.sh"
-bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZEMBRIK_E2E=OFF >/dev/null
+if [ -z "${ZEMBRIK_ROOT:-}" ]; then
+  bash "$root/scripts/setup-deps.sh"
+  source "$root/scripts/wine-env.sh"
+  bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZEMBRIK_E2E=OFF >/dev/null
+else
+  source "$root/scripts/wine-env.sh"   # built outside, run in the root
+fi
+zembrik_generation "$0" "$@"
 exe="$root/build/$ZEMBRIK_ARCH/Zembrik.exe"
 zembrik_route_note
 data="${XDG_DATA_HOME:-$HOME/.local/share}/zembrik"
