@@ -200,6 +200,7 @@ RECT Program::ClientOnScreen(HWND hwnd) const {
 RECT Program::OnScreen(const RECT& client) const {
     RECT r = client;
     MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    OffsetRect(&r, displaced_.x, displaced_.y);
     return r;
 }
 
@@ -315,11 +316,25 @@ Capture CaptureScreen(const RECT& r) {
     const int width = r.right - r.left;
     const int height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return Capture{std::max(width, 0), std::max(height, 0), {}};
+    // Only the part on the screen is copied (Wine 10 copies nothing when the
+    // source reaches past the screen's edge); the rest is marked off-screen.
+    const RECT desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                       GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    RECT shown{};
+    IntersectRect(&shown, &r, &desktop);
     Surface surface(width, height);
     HDC screen = GetDC(nullptr);
-    BitBlt(surface.Dc(), 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    BitBlt(surface.Dc(), shown.left - r.left, shown.top - r.top, shown.right - shown.left, shown.bottom - shown.top,
+           screen, shown.left, shown.top, SRCCOPY);
     ReleaseDC(nullptr, screen);
-    return surface.Read();
+    Capture c = surface.Read();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!PtInRect(&shown, POINT{r.left + x, r.top + y})) c.pixels[static_cast<size_t>(y) * width + x] = kOffScreen;
+        }
+    }
+    return c;
 }
 
 int ScreenPixelsPerInch() {

@@ -52,8 +52,18 @@ public:
     HWND Focus() const;
     // Client rectangle of a window in screen coordinates.
     RECT ClientOnScreen(HWND hwnd) const;
-    // A rectangle in the main window's client coordinates, on the screen.
+    // A rectangle in the main window's client coordinates, where the screen
+    // shows it.
     RECT OnScreen(const RECT& client) const;
+    // Where the screen shows the window this far right and down of where its
+    // rectangle says. Windows shows a window where its rectangle says, and so
+    // does Wine 8; Wine 10 without a window manager keeps a window that covers
+    // the whole screen (a maximised one, whose frame reaches past the screen's
+    // edges) within the screen and draws it from its frame's corner, so that
+    // everything in it shows as far right and down as the frame reaches past
+    // the screen's top-left corner, and as much of it past the right and
+    // bottom edges is not shown.
+    void ShownDisplaced(POINT by) { displaced_ = by; }
     // The whole client area of the main window as the screen shows it.
     Capture ClientShot() const;
 
@@ -61,6 +71,7 @@ private:
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     std::string problem_;
+    POINT displaced_{0, 0};
 };
 
 // The test build of the program (Zembrik_probe.exe) beside the driver.
@@ -91,7 +102,9 @@ void PressKey(WORD vk, bool shift = false, bool ctrl = false, bool alt = false);
 // test with this code (HTCLOSE, HTMAXBUTTON …), or {-1, -1}.
 POINT NonClientPoint(HWND window, LRESULT hitCode);
 
-// Pixels of a screen rectangle, 0x00RRGGBB each, row by row.
+// Pixels of a screen rectangle, 0x00RRGGBB each, row by row; kOffScreen for
+// those outside the screen, which no colour equals.
+constexpr unsigned kOffScreen = 0xFF000000u;
 struct Capture {
     int width = 0;
     int height = 0;

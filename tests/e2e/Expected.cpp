@@ -131,7 +131,7 @@ std::wstring TimeDisplay::Read() const {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool inside = x >= ink.left && x < ink.right && y >= ink.top && y < ink.bottom;
-            if (!inside && shot.At(x, y) != Rgb(255, 255, 255)) ++stray;
+            if (!inside && shot.At(x, y) != Rgb(255, 255, 255) && shot.At(x, y) != kOffScreen) ++stray;
         }
     }
     std::vector<unsigned> part;

@@ -56,7 +56,7 @@ testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
                                const std::function<bool(int, int)>& skip = nullptr) {
     for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x) {
-            if (skip && skip(x, y)) continue;
+            if ((skip && skip(x, y)) || c.At(x, y) == kOffScreen) continue;
             if (c.At(x, y) != colour) {
                 return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
                                                    << ", expected " << Hex(colour);
@@ -206,6 +206,7 @@ void ExpectOpaqueCreditLabel(const Capture& client, const ExpectedLayout& layout
     for (int y = 0; y < line; ++y) {
         for (int x = label.left; x < label.right; ++x) {
             const unsigned px = client.At(x, y);
+            if (px == kOffScreen) continue;
             // White text, smoothed onto the label's ground.
             EXPECT_TRUE((px >> 8 & 0xFF) == 255 && (px >> 16) >= 221 && (px & 0xFF) >= 221)
                 << "pixel (" << x << ", " << y << ") of the credit line is " << Hex(px);
@@ -478,6 +479,13 @@ TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
     };
     EXPECT_TRUE(WaitFor(paintedToTheRightEdge, 5s)) << "the maximised window was not painted to its right edge";
     Pause(300ms);
+    // The header's green in its top-left corner: where the rectangle says, or
+    // displaced by as much as the frame reaches past the screen's corner.
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    const POINT reach{std::max(0L, GetSystemMetrics(SM_XVIRTUALSCREEN) - outer.left),
+                      std::max(0L, GetSystemMetrics(SM_YVIRTUALSCREEN) - outer.top)};
+    if (CaptureScreen(program.OnScreen({0, 0, 1, 1})).At(0, 0) != kPanelGreen) program.ShownDisplaced(reach);
     GetClientRect(window, &client);
     EXPECT_GT(client.right, layout.ClientWidth());
     ExpectStripsAndButtons(program, layout);
@@ -495,6 +503,7 @@ TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
     ASSERT_GE(restore.x, 0) << "no restore button";
     ClickAt(restore);
     ASSERT_TRUE(WaitFor([&] { return !IsZoomed(window); }, 5s)) << "not restored";
+    program.ShownDisplaced({0, 0});
     Pause(300ms);
     RECT after{};
     GetWindowRect(window, &after);
