@@ -230,17 +230,31 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
     int invalidReads = 0;
     std::string recent;
     std::wstring firstInvalid;
+    Act previous = Act::Esc;
     for (int step = 1; step <= kSteps; ++step) {
         Act act = static_cast<Act>(pick(random));
         const bool quiet = Clock::now() < quietUntil;
         const bool activates = act == Act::ClickReset || act == Act::ClickStart || act == Act::Enter || act == Act::Space;
         if ((activates && quiet) || ((act == Act::Enter || act == Act::Space) && focus == 0)) act = Act::Tab;
         recent = recent.substr(recent.size() > 120 ? recent.size() - 120 : 0) + " " + kActNames[static_cast<int>(act)];
+        const bool afterClick = previous == Act::ClickReset || previous == Act::ClickStart;
+        previous = act;
         switch (act) {
         case Act::ClickReset: clickInside(1); focus = 1; press(1); break;
         case Act::ClickStart: clickInside(2); focus = 2; press(2); break;
         case Act::Tab: Stroke(VK_TAB, false); focus = (focus + 1) % 3; break;
-        case Act::ShiftTab: Stroke(VK_TAB, true); focus = (focus + 2) % 3; break;
+        case Act::ShiftTab:
+            // Wine 10 may drop a Shift sent right after a click: it asks the X
+            // server which keys are down once the click has moved the focus,
+            // and the server never saw the Shift sent here. The combination
+            // waits until the click has landed.
+            if (afterClick) {
+                ASSERT_TRUE(WaitFor([&] { return program.Focus() == cycle[focus]; }, 5s, 5ms))
+                    << "step " << step << ": the click did not move the focus; the steps before: " << recent;
+            }
+            Stroke(VK_TAB, true);
+            focus = (focus + 2) % 3;
+            break;
         case Act::Right: Stroke(VK_RIGHT, false); focus = (focus + 1) % 3; break;
         case Act::Down: Stroke(VK_DOWN, false); focus = (focus + 1) % 3; break;
         case Act::Left: Stroke(VK_LEFT, false); focus = (focus + 2) % 3; break;
