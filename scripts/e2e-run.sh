@@ -14,6 +14,10 @@
 # A failing run ends with a list of what failed, copied to $ZEMBRIK_E2E_SUMMARY
 # when that names a file.
 #
+# ZEMBRIK_WINE=10 runs all of it under Debian 13's Wine 10, inside the root
+# that scripts/setup-root.sh makes (its prefixes are kept in the root's own
+# cache); the default is this machine's Wine 8.
+#
 # A small X client counts the bells rung on the display; the driver reads its
 # log (ZEMBRIK_BELL_LOG) to hear the program's alert sound.
 set -euo pipefail
