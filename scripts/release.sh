@@ -61,8 +61,9 @@ else
 fi
 exe="$build/Zembrik.exe"
 [ -f "$exe" ] || { echo "release.sh: no $exe" >&2; exit 1; }
-"$py" "$root/tests/hardening/check_pe.py" "$exe" >/dev/null || {
-  "$py" "$root/tests/hardening/check_pe.py" "$exe"; echo "release.sh: the exe is not fit to ship" >&2; exit 1; }
+if ! report="$("$py" "$root/tests/hardening/check_pe.py" "$exe")"; then
+  echo "$report" >&2; echo "release.sh: the exe is not fit to ship" >&2; exit 1
+fi
 
 version="$("$py" "$pack/release.py" version "$exe")"
 publisher="$("$py" "$pack/release.py" publisher "$root/src/ufZembrik.dfm")"
