@@ -3,7 +3,8 @@
 # hardening and reproducibility checks, a minute of fuzzing per target
 # (ZEMBRIK_FUZZ_SECONDS), then the end-to-end tests of the real program under
 # Wine: the 32-bit product wherever this machine can run 32-bit programs,
-# natively or through the emulator that scripts/setup-i386.sh registers.
+# natively or through the emulator that scripts/setup-i386.sh registers; last,
+# the release (tests/release/test_release.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup-deps.sh"
@@ -32,3 +33,6 @@ if ! (cd "$root/build/x86_64" && ZEMBRIK_E2E_SUMMARY="$summary" ctest -V --timeo
   if [ -s "$summary" ]; then echo "== what failed end to end"; cat "$summary"; fi
   exit 1
 fi
+
+echo "== the release: scripts/release.sh, reproducibility, signing, and the installer under Wine"
+bash "$root/tests/release/test_release.sh"
