@@ -15,6 +15,8 @@ TComponent::~TComponent() {
 }
 
 void TComponent::DestroyComponents() {
+    destroying_ = true;
+    for (TComponent* c : components_) c->destroying_ = true;
     while (!components_.empty()) {
         TComponent* last = components_.back();
         last->owner_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform.h"
 
@@ -73,13 +74,31 @@ TAlignment vcl::AlignmentValue(const DescValue& v) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
+TControl::~TControl() {
+    LeaveParent();
+}
+
 void TControl::SetParent(TWinControl* parent) {
-    if (parent_) {
-        auto& list = parent_->controls_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    LeaveParent();
     parent_ = parent;
     if (parent_) parent_->controls_.push_back(this);
+}
+
+void TControl::LeaveParent() {
+    if (!parent_) return;
+    auto& list = parent_->controls_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // When the whole window goes, or is still being read, nothing is shown
+    // to update.
+    if (Destroying() || Loading()) {
+        parent_ = nullptr;
+        return;
+    }
+    if (visible_) Invalidate();
+    TWinControl* parent = std::exchange(parent_, nullptr);
+    if (visible_ && align_ != TAlign::alNone) parent->AlignControls();
+    while (parent->Parent()) parent = parent->Parent();
+    parent->ControlRemoved(*this);
 }
 
 void TControl::SetBounds(const TRect& bounds) {
@@ -184,7 +203,11 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+    // The system window goes with those of the controls on it; the controls
+    // themselves stay, with their owner, without a parent.
     vcl::platform::DestroyWindowOf(*this);
+    LeaveParent();
+    for (TControl* c : controls_) c->parent_ = nullptr;
 }
 
 TRect TWinControl::ClientRect() const {

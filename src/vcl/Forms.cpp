@@ -87,6 +87,12 @@ void TCustomForm::SessionEnded() {
     vcl::platform::EndProcess(0);
 }
 
+void TCustomForm::ControlRemoved(TControl& control) {
+    for (const TControl* c = ActiveControl; c; c = c->Parent()) {
+        if (c == &control) ActiveControl = nullptr;
+    }
+}
+
 bool TCustomForm::IsMainForm() const {
     return Application && Application->MainForm() == this;
 }

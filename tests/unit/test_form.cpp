@@ -238,3 +238,38 @@ TEST_F(FormFixture, RunProgramReportsAFailedStartUpAndEndsWithOne) {
     EXPECT_EQ(fake::Current().errorBoxes, box);
     EXPECT_EQ(fake::Current().shownMainWindows.size(), 1u);
 }
+
+// A control deleted while its parent lives leaves the parent's controls, the
+// docking, the accessible tree and the focus; its place is painted again and
+// given to the docked controls beside it. Its own controls stay, without a
+// parent. (Under the sanitizers, a freed control still listed is a fault.)
+TEST_F(FormFixture, ADeletedControlLeavesItsParentAndTheWindow) {
+    Build();
+    TForm9& f = *Form9;
+    const TRect credit = RectOf(f.Label1);
+    fake::Current().invalidated.clear();
+    delete f.Label1;
+    f.Label1 = nullptr;
+    EXPECT_EQ(f.Panel1->Controls(), std::vector<TControl*>{f.Image1});
+    EXPECT_EQ(vcl::AccessibleChildren(*f.Panel1), std::vector<TControl*>{f.Image1});
+    EXPECT_EQ(fake::Current().invalidated, std::vector<TRect>{credit});
+    f.SetClientSize(1280, 977);
+    EXPECT_EQ(RectOf(f.Image1), Bounds(958, 24, 60, 65));
+
+    f.ActiveControl = f.Button2;
+    delete f.Button2;
+    f.Button2 = nullptr;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(f.TabStops(), (std::vector<TWinControl*>{f.Button1, f.Button3}));
+
+    // The footer goes with a button still focused; its buttons stay, orphaned.
+    f.ActiveControl = f.Button3;
+    delete f.Panel3;
+    f.Panel3 = nullptr;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(f.Button1->Parent(), nullptr);
+    EXPECT_EQ(f.Button3->Parent(), nullptr);
+    EXPECT_TRUE(f.TabStops().empty());
+    EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 89, 1280, 888));
+    EXPECT_EQ(vcl::AccessibleChildren(f), (std::vector<TControl*>{f.txtTime, f.Panel1}));
+}
