@@ -230,7 +230,7 @@ void TCustomForm::ScaleToFont() {
     if (ppi != PixelsPerInch && !ParentFont()) {
         OwnFont().Height = vcl::ScaleRound(OwnFont().Height, ppi, PixelsPerInch);
     }
-    const int measured = vcl::platform::MeasureText(Font(), L"0").cy;
+    const int measured = vcl::platform::MeasureText(Font(), L"0", false).cy;
     if (Scaled && measured > 0 && measured != DesignTextHeight) ChangeScale(measured, DesignTextHeight, ppi);
 }
 

@@ -32,8 +32,9 @@ void TLabel::SetCaption(const std::wstring& caption) {
 }
 
 vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
-    if (!measured_.valid || measured_.text != text || !(measured_.font == Font())) {
-        measured_ = {text, Font(), vcl::platform::MeasureText(Font(), text), true};
+    if (!measured_.valid || measured_.text != text || !(measured_.font == Font()) ||
+        measured_.accelMarks != ShowAccelChar) {
+        measured_ = {text, Font(), ShowAccelChar, vcl::platform::MeasureText(Font(), text, ShowAccelChar), true};
     }
     return measured_.size;
 }
@@ -81,8 +82,8 @@ TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     std::size_t end = 0; // characters shared at the end
     while (end < common - start && old[old.size() - 1 - end] == caption_[caption_.size() - 1 - end]) ++end;
     const TRect line = TextLine(after);
-    const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start)).cx;
-    const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end)).cx;
+    const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start), ShowAccelChar).cx;
+    const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end), ShowAccelChar).cx;
     const int margin = InkMargin(after);
     return vcl::IntersectRect(Widened(TRect{from, line.Top, to, line.Bottom}, margin, margin), BoundsRect());
 }
@@ -125,6 +126,8 @@ void TLabel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
         AutoSize = vcl::BooleanValue(v);
     } else if (name == L"Transparent") {
         Transparent = vcl::BooleanValue(v);
+    } else if (name == L"ShowAccelChar") {
+        ShowAccelChar = vcl::BooleanValue(v);
     } else {
         TControl::ReadProperty(name, v, context);
     }

@@ -13,6 +13,10 @@ public:
     TTextLayout Layout = TTextLayout::tlTop;
     bool AutoSize = true;
     bool Transparent = false;
+    // "&" marks the next character of the caption as the accelerator (and
+    // "&&" shows one ampersand), in drawing and in measuring alike; off, every
+    // character is shown as it is.
+    bool ShowAccelChar = true;
 
     // A new text is measured again, repainted and announced to assistive
     // technology; the same text changes nothing.
@@ -42,6 +46,7 @@ private:
     struct Measured {
         std::wstring text;
         TFont font;
+        bool accelMarks = true;
         vcl::platform::TextSize size;
         bool valid = false;
     };
