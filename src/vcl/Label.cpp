@@ -70,10 +70,17 @@ TRect TLabel::TextArea(const std::wstring& text) const {
     return vcl::IntersectRect(Widened(TextLine(size), margin, margin), BoundsRect());
 }
 
+bool TLabel::DrawnInPlace(const std::wstring& text) const {
+    // An accelerator mark is not drawn: the characters after it move.
+    return !(ShowAccelChar && text.find(L'&') != std::wstring::npos) && DrawnCharacterByCharacter(text);
+}
+
 TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     const auto before = Measure(old);
     const auto after = Measure(caption_);
-    if (before.cx != after.cx || before.cy != after.cy) return vcl::UnionRect(TextArea(old), TextArea(caption_));
+    if (before.cx != after.cx || before.cy != after.cy || !DrawnInPlace(old) || !DrawnInPlace(caption_)) {
+        return vcl::UnionRect(TextArea(old), TextArea(caption_));
+    }
     // Both texts take the same line: the characters they share at the start
     // and at the end stay where they are, and only those between change.
     const std::size_t common = std::min(old.size(), caption_.size());
