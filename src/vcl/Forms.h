@@ -85,6 +85,8 @@ protected:
     void InitInheritedComponent(const std::wstring& className);
     virtual std::vector<vcl::PublishedField> PublishedFields() { return {}; }
     virtual std::vector<vcl::PublishedMethod> PublishedMethods() { return {}; }
+    // A control that leaves the window no longer has the focus in it.
+    void ControlRemoved(TControl& control) override;
 
 private:
     void ReadComponent(const vcl::DescObject& obj, TWinControl* parent, vcl::DescriptionContext& ctx);

@@ -121,6 +121,9 @@ TWinControl* OwnControl(const TCustomForm& form, HWND hwnd);
 std::wstring ModulePath(HMODULE module, DWORD maxChars);
 COLORREF ToColorRef(TColor color);
 UniqueFont CreateFontFor(const TFont& font);
+// DrawText's flags for one line of text, measured or drawn alike: "&" marks
+// an accelerator only with accelMarks.
+UINT LineFormat(bool accelMarks);
 
 // ---- visual styles (Styles_win.cpp) ----
 
