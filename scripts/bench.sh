@@ -25,6 +25,9 @@ listener="$out/damage_listener"
 cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
 
 table="$root/build/bench-table.md"
+# The machine's load while measuring: the ratios hold only if it stayed alike
+# for both sides, which alternating the runs makes likely.
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 damage="$out/damage.log"
 export out runs table listener damage
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
@@ -33,10 +36,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   listening=$!
   "$WINESERVER" -p 60
   "$WINE" cmd /c exit >/dev/null 2>&1 || true
-  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" | tr -d "\r" >"$table"
+  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" | tr -d "\r" >"$table"
   "$WINESERVER" -k || true
   kill "$listening" 2>/dev/null || true
 '
+
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
 import os, sys, pefile
@@ -58,6 +63,7 @@ PY
   echo "# Benchmark results"
   echo
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $("$WINE" --version 2>/dev/null || echo '?'), $arch build, Xvfb. Produced by \`bash scripts/bench.sh $runs\`."
+  echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after."
   echo "Ratios are program / bare window, measured alternately in the same run."
   echo
   cat "$table"
