@@ -22,7 +22,8 @@ class AccessibleTree;
 // The accessible objects a form has handed out to assistive technology
 // (Accessible_win.cpp): made at the first WM_GETOBJECT, disconnected from
 // their clients when the form's window is destroyed, and at the latest when
-// this goes, before the window does.
+// this goes, before the window does. Once disconnected, none of the form's
+// windows hands out objects of its own again.
 class AccessibleServer {
 public:
     AccessibleServer() = default;
@@ -32,11 +33,13 @@ public:
     // Answers WM_GETOBJECT for the form or one of its windowed controls:
     // the object's reference, or 0 when the system's default answer applies.
     LRESULT Answer(TCustomForm& form, TWinControl& control, WPARAM wp, LPARAM lp) noexcept;
-    // Objects held by clients answer an error from now on.
+    // Objects held by clients answer an error from now on, and the system's
+    // default answer applies to every later request.
     void Disconnect() noexcept;
 
 private:
     AccessibleTree* tree_ = nullptr; // one reference of the tree's count
+    bool disconnected_ = false;
 };
 
 // One system window of the layer, owned by the component's record: made by
