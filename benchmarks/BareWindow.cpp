@@ -4,7 +4,17 @@
 // Built with BARE_DRAWS_TIME its count draws the time as the program shows it
 // (the same font, size, colour and place, the whole window repainted at
 // once): what drawing that text alone costs a count.
+// Built with BARE_DRAWS_FIRST_PAINT as well as BARE_WITH_COMMON_CONTROLS, it
+// paints what the program's first paint shows but its controls: the green
+// header with its caption (the Chinese glyphs come through the system's font
+// fallback for Tahoma, as in the program), the credit line on its ground, the
+// time in blue and the green footer, each in the program's fonts and places.
+// It is the floor for the program's start-up: what any window that shows
+// this must do, less the program's own work.
 #include <windows.h>
+#ifdef BARE_DRAWS_FIRST_PAINT
+#define BARE_DRAWS_TIME
+#endif
 #ifdef BARE_WITH_COMMON_CONTROLS
 #include <commctrl.h>
 #endif
@@ -20,6 +30,12 @@ bool shaded = false;
 HFONT timeFont = nullptr;
 int secondsShown = 60;
 
+// Tahoma of a height in pixels, as the program makes its fonts.
+HFONT TahomaFont(int height) {
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
 void DrawTime(HDC dc) {
     wchar_t text[8] = L"1:00";
     if (secondsShown < 60) wsprintfW(text, L"0:%02d", secondsShown);
@@ -32,6 +48,36 @@ void DrawTime(HDC dc) {
 }
 #endif
 
+#ifdef BARE_DRAWS_FIRST_PAINT
+HFONT captionFont = nullptr;
+HFONT creditFont = nullptr;
+
+void Fill(HDC dc, const RECT& r, COLORREF colour) {
+    SetBkColor(dc, colour);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+}
+
+// The header and the footer, as the program's first paint shows them.
+void DrawBands(HDC dc) {
+    const COLORREF green = RGB(128, 255, 128);
+    RECT header{0, 0, 1018, 89}, footer{0, 627, 1018, 739}, credit{853, 0, 1018, 89};
+    Fill(dc, header, green);
+    Fill(dc, footer, green);
+    Fill(dc, credit, RGB(221, 255, 221));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old = SelectObject(dc, captionFont);
+    SetTextColor(dc, RGB(0, 0, 0));
+    // " One-minute countdown timer", and the credit line.
+    DrawTextW(dc, L" \u4E00\u5206\u9418\u5012\u6578\u8A08\u6642\u5668", -1, &header,
+              DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_LEFT);
+    SelectObject(dc, creditFont);
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawTextW(dc, L"\u3000\u8A2D\u8A08\uFF1ARuvo\u6559\u6750\u5DE5\u4F5C\u5BA4", -1, &credit,
+              DT_SINGLELINE | DT_NOCLIP | DT_TOP | DT_RIGHT);
+    SelectObject(dc, old);
+}
+#endif
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
@@ -39,6 +85,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(hwnd, &ps);
 #ifdef BARE_DRAWS_TIME
         FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+#ifdef BARE_DRAWS_FIRST_PAINT
+        DrawBands(dc);
+#endif
         DrawTime(dc);
 #else
         FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(shaded ? LTGRAY_BRUSH : WHITE_BRUSH)));
@@ -74,8 +123,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&icc);
 #endif
 #ifdef BARE_DRAWS_TIME
-    timeFont = CreateFontW(-267, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    timeFont = TahomaFont(-267);
+#endif
+#ifdef BARE_DRAWS_FIRST_PAINT
+    captionFont = TahomaFont(-32);
+    creditFont = TahomaFont(-15);
 #endif
     WNDCLASSW wc{};
     wc.lpfnWndProc = WindowProc;

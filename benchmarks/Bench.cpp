@@ -1,6 +1,7 @@
 // Measures the program against the bare window from outside, under the same
 // conditions and alternating the two, and prints the figures as a table.
 //   bench.exe PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG
+//             BARE-WITH-TEXT.exe BARE-FIRST-PAINT.exe
 // DAMAGE-LOG is the file that damage_listener writes, as a Windows path.
 #include <windows.h>
 
@@ -448,8 +449,9 @@ CountFigures TimeCount(const std::wstring& exe, const std::wstring& damageLog, S
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG BARE-WITH-TEXT.exe\n");
+    if (argc < 8) {
+        std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG BARE-WITH-TEXT.exe "
+                             "BARE-FIRST-PAINT.exe\n");
         return 2;
     }
     const std::wstring program = argv[1];
@@ -458,18 +460,22 @@ int wmain(int argc, wchar_t** argv) {
     const int runs = _wtoi(argv[4]);
     const std::wstring damageLog = argv[5];
     const std::wstring bareText = argv[6];
+    const std::wstring bareFirstPaint = argv[7];
 
     const Capture programFrame = ReferenceFrame(program);
     const Capture bareFrame = ReferenceFrame(bare);
     const Capture bareControlsFrame = ReferenceFrame(bareControls);
-    LaunchFigures p, b, c;
+    const Capture firstPaintFrame = ReferenceFrame(bareFirstPaint);
+    LaunchFigures p, b, c, f;
     for (int i = 0; i < runs; ++i) { // alternating, so drift hits all alike
         TimeLaunch(program, programFrame, p);
         TimeLaunch(bare, bareFrame, b);
         TimeLaunch(bareControls, bareControlsFrame, c);
+        TimeLaunch(bareFirstPaint, firstPaintFrame, f);
     }
-    const Stats pp = Summarise(p.firstPaint), bp = Summarise(b.firstPaint), cp = Summarise(c.firstPaint);
-    const Stats pm = Summarise(p.peakKb), bm = Summarise(b.peakKb), cm = Summarise(c.peakKb);
+    const Stats pp = Summarise(p.firstPaint), bp = Summarise(b.firstPaint), cp = Summarise(c.firstPaint),
+                fp = Summarise(f.firstPaint);
+    const Stats pm = Summarise(p.peakKb), bm = Summarise(b.peakKb), cm = Summarise(c.peakKb), fm = Summarise(f.peakKb);
     const Stats pe = Summarise(p.exitMs), be = Summarise(b.exitMs), ce = Summarise(c.exitMs);
 
     const auto spread = [](const Stats& s, std::size_t n) {
@@ -490,23 +496,33 @@ int wmain(int argc, wchar_t** argv) {
         R(pm.median, cm.median));
     Row("bare window with common controls 6: process exit after a close request, median", F(pe.median, "ms"),
         F(ce.median, "ms"), R(pe.median, ce.median));
+    // The start-up floor: that window painting what the program's first paint
+    // shows but its controls (header caption through the font fallback, credit
+    // line, time). Start-up and peak memory are held against this one.
+    Row("bare window painting the first paint's texts (start-up floor): launch to first complete paint, median",
+        spread(pp, p.firstPaint.size()), spread(fp, f.firstPaint.size()), R(pp.median, fp.median));
+    Row("bare window painting the first paint's texts (start-up floor): peak working set, median", F(pm.median, "KB"),
+        F(fm.median, "KB"), R(pm.median, fm.median));
     std::fflush(stdout);
 
     // CPU and wake-ups over 30 s of an idle window.
     std::map<std::string, long> residentProgram, residentBare;
     {
-        Process pr(program), br(bare);
-        HWND pw = pr.WaitForWindow(15s), bw = br.WaitForWindow(15s);
+        Process pr(program), br(bare), fr(bareFirstPaint);
+        HWND pw = pr.WaitForWindow(15s), bw = br.WaitForWindow(15s), fw = fr.WaitForWindow(15s);
         std::this_thread::sleep_for(1s);
         const LinuxCounts p0 = pr.Counts(), b0 = br.Counts();
         std::this_thread::sleep_for(30s);
         const LinuxCounts p1 = pr.Counts(), b1 = br.Counts();
         Row("CPU over 30 s idle", F(p1.cpuMs - p0.cpuMs, "ms"), F(b1.cpuMs - b0.cpuMs, "ms"), "-");
         Row("wake-ups over 30 s idle (all threads)", Count(p0.wakeups, p1.wakeups), Count(b0.wakeups, b1.wakeups), "-");
+        // Memory is held against the start-up floor, which has loaded what
+        // the program's first paint needs of the system too.
         residentProgram = ResidentByMapping(pr.LinuxPid());
-        residentBare = ResidentByMapping(br.LinuxPid());
+        residentBare = ResidentByMapping(fr.LinuxPid());
         pr.CloseAndTime(pw);
         br.CloseAndTime(bw);
+        fr.CloseAndTime(fw);
     }
     std::fflush(stdout);
 
@@ -542,7 +558,7 @@ int wmain(int argc, wchar_t** argv) {
     Row("bare window drawing the time text: wake-ups over 30 s of a count", Count(0, count.wakeups),
         Count(0, textCount.wakeups), "-");
 
-    // Where the idle program's resident memory exceeds the bare window's.
+    // Where the idle program's resident memory exceeds the start-up floor's.
     if (!residentProgram.empty() && !residentBare.empty()) {
         std::vector<std::pair<long, std::string>> extra;
         long total = 0;
@@ -556,8 +572,8 @@ int wmain(int argc, wchar_t** argv) {
             if (!residentProgram.count(name)) total -= kb;
         }
         std::sort(extra.rbegin(), extra.rend());
-        std::printf("\n## Resident memory of the idle program beyond the bare window's, by mapping\n\n");
-        std::printf("| mapping | more than the bare window |\n|---|---|\n");
+        std::printf("\n## Resident memory of the idle program beyond the start-up floor's, by mapping\n\n");
+        std::printf("| mapping | more than the bare window painting the first paint's texts |\n|---|---|\n");
         for (const auto& [kb, name] : extra) std::printf("| %s | %ld KB |\n", name.c_str(), kb);
         std::printf("| all mappings | %ld KB |\n", total);
     }

@@ -24,7 +24,7 @@ measure() {
     listening=$!
     "$WINESERVER" -p 60
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
-    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" | tr -d "\r" >"$table"
+    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" | tr -d "\r" >"$table"
     "$WINESERVER" -k || true
     kill "$listening" 2>/dev/null || true
   '
@@ -54,12 +54,17 @@ cmake --build "$out" >/dev/null
 bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF >/dev/null
 
 table="$root/build/bench-table.md"
+# The machine's load while measuring: the ratios hold only if it stayed alike
+# for both sides, which alternating the runs makes likely.
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
   measure
 else
   zembrik_make_root
   bash "$root/scripts/in-root.sh" "$(zembrik_root_dir)" bash "$root/scripts/bench.sh" --measure "$out" "$runs" "$table"
 fi
+
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
 import os, sys, pefile
@@ -84,6 +89,7 @@ section="$root/build/bench-section.md"
   echo "## Wine $ZEMBRIK_WINE"
   echo
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $(cat "$table.wine"), $arch build, Xvfb. Produced by \`ZEMBRIK_WINE=$ZEMBRIK_WINE bash scripts/bench.sh $runs\`."
+  echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after."
   echo
   sed 's/^## /### /' "$table"
 } >"$section"

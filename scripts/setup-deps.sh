@@ -9,7 +9,8 @@ PKGS=(
   clang libclang-rt-14-dev
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-xkb-utils x11-utils libx11-dev libxdamage-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation
-  icoutils pngcheck python3-pefile imagemagick
+  icoutils pngcheck python3-pefile imagemagick zopfli
+  nsis osslsigncode openssl python3-yaml
   debootstrap
 )
 

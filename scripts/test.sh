@@ -4,7 +4,8 @@
 # (ZEMBRIK_FUZZ_SECONDS), then the end-to-end tests of the real program under
 # Wine: the 32-bit product wherever this machine can run 32-bit programs,
 # natively or through the emulator that scripts/setup-i386.sh registers, under
-# two generations of Wine (8 here, 10 in a Debian 13 root).
+# two generations of Wine (8 here, 10 in a Debian 13 root); last, the release
+# (tests/release/test_release.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup-deps.sh"
@@ -45,4 +46,7 @@ for generation in "${failed[@]}"; do
   echo "== what failed end to end under Wine $generation"
   if [ -s "$root/build/x86_64/e2e-failures-wine$generation.txt" ]; then cat "$root/build/x86_64/e2e-failures-wine$generation.txt"; fi
 done
-[ ${#failed[@]} -eq 0 ]
+[ ${#failed[@]} -eq 0 ] || exit 1
+
+echo "== the release: scripts/release.sh, reproducibility, signing, and the installer under Wine"
+bash "$root/tests/release/test_release.sh"

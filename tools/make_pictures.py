@@ -12,14 +12,19 @@ Zembrik.ico  the application icon, a stopwatch: a 256-pixel PNG image
 
 The output is byte for byte the same on every run: the drawing uses only
 arithmetic that IEEE doubles round the same everywhere (no trigonometry), and
-the compression is zlib's at level 9. The committed files are this tool's
-output; a test regenerates them and compares.
+the image data is compressed by Zopfli (Debian's zopfli 1.0.3, its default 15
+iterations), a deflate encoder that searches harder than zlib's level 9 and
+writes a stream any inflater reads: both pictures are carried in the exe, and
+this makes them 3 KB smaller with the same pixels. The committed files are
+this tool's output; a test regenerates them and compares.
 """
 
 import math
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
 # ---------------------------------------------------------------- drawing --
@@ -313,9 +318,8 @@ def paeth(a, b, c):
     return b if pb <= pc else c
 
 
-def filter_best(row, prev, bpp=4):
-    """The filter whose output has the smallest sum of magnitudes, a common
-    heuristic; ties go to the lower filter type."""
+def filtered_rows(row, prev, bpp=4):
+    """The row under each of the five filter types, each with its type byte."""
     n = len(row)
     left = [row[i - bpp] if i >= bpp else 0 for i in range(n)]
     up = list(prev) if prev else [0] * n
@@ -327,9 +331,29 @@ def filter_best(row, prev, bpp=4):
         bytes((row[i] - ((left[i] + up[i]) >> 1)) & 0xFF for i in range(n)),
         bytes((row[i] - paeth(left[i], up[i], upleft[i])) & 0xFF for i in range(n)),
     ]
-    cost = [sum(v if v < 128 else 256 - v for v in c) for c in candidates]
-    best = cost.index(min(cost))
-    return bytes([best]) + candidates[best]
+    return [bytes([kind]) + data for kind, data in enumerate(candidates)]
+
+
+def filter_by_trial(rows):
+    """Each row under the filter that adds least to the compressed data so
+    far (zlib at level 9 over the last 32 KB before it, the reach of a deflate
+    match); ties go to the lower filter type. It beats choosing by the
+    smallest sum of magnitudes by a tenth here."""
+    out = b""
+    for y, row in enumerate(rows):
+        context = out[-32768:]
+        candidates = filtered_rows(row, rows[y - 1] if y else None)
+        out += min(candidates, key=lambda c: len(zlib.compress(context + c, 9)))
+    return out
+
+
+def deflate(data):
+    """A zlib stream of data, by Zopfli."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "data")
+        with open(path, "wb") as f:
+            f.write(data)
+        return subprocess.run(["zopfli", "--zlib", "-c", path], check=True, capture_output=True).stdout
 
 
 def ihdr(width, height):
@@ -345,7 +369,7 @@ def header_png(cv):
             chunk(b"sRGB", bytes([0])) +
             chunk(b"gAMA", struct.pack(">I", 45455)) +
             chunk(b"pHYs", struct.pack(">IIB", 3778, 3778, 1)) +
-            chunk(b"IDAT", zlib.compress(filtered, 9)) +
+            chunk(b"IDAT", deflate(filtered)) +
             chunk(b"IEND", b""))
 
 
@@ -353,9 +377,8 @@ def icon_png(cv):
     raw = cv.rgba_bytes()
     stride = cv.width * 4
     rows = [raw[y * stride:(y + 1) * stride] for y in range(cv.height)]
-    filtered = b"".join(filter_best(rows[y], rows[y - 1] if y else None) for y in range(cv.height))
     return (PNG_SIGNATURE + ihdr(cv.width, cv.height) +
-            chunk(b"IDAT", zlib.compress(filtered, 9)) + chunk(b"IEND", b""))
+            chunk(b"IDAT", deflate(filter_by_trial(rows))) + chunk(b"IEND", b""))
 
 
 def icon_dib(cv):

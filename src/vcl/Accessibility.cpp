@@ -43,11 +43,15 @@ std::wstring AccessibleName(const TControl& control) {
 
 AccessibleState StateOf(const TControl& control) {
     AccessibleState state;
+    // A control in a hidden or disabled parent is hidden or disabled too.
+    for (const TControl* c = &control; c; c = c->Parent()) {
+        state.invisible |= !c->Visible();
+        state.unavailable |= !c->Enabled();
+    }
     const auto* windowed = dynamic_cast<const TWinControl*>(&control);
-    state.focusable = windowed && windowed->TabStop() && control.Visible() && control.Enabled();
+    state.focusable = windowed && windowed->TabStop() && !state.invisible && !state.unavailable;
     const AccessibleRole role = RoleOf(control);
     state.readOnly = role == AccessibleRole::StaticText || role == AccessibleRole::Graphic;
-    state.unavailable = !control.Enabled();
     return state;
 }
 

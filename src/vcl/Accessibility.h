@@ -27,7 +27,8 @@ enum class AccessibleRole {
 struct AccessibleState {
     bool focusable = false;   // can take the keyboard focus
     bool readOnly = false;    // shows something that cannot be edited
-    bool unavailable = false; // disabled
+    bool unavailable = false; // disabled, or in a disabled parent
+    bool invisible = false;   // hidden, or in a hidden parent
 };
 
 // The controls that assistive technology sees inside a control: its visible

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Description.h"
+#include "Graphics.h"
 #include "SysUtils.h"
 
 class TComponent;
@@ -31,12 +32,23 @@ public:
     virtual TNotifyEvent MethodByName(const std::wstring& name) = 0;
 };
 
-// Value accessors that raise a plain Exception with a clear message on a
-// value of the wrong kind; the caller adds component and property.
+// The readers of stored values that components use: each raises a plain
+// Exception with a clear message on a value of the wrong kind or out of
+// range; the caller adds component and property.
 int IntegerValue(const DescValue& v);
 bool BooleanValue(const DescValue& v);
 const std::wstring& StringValue(const DescValue& v);
 const std::wstring& IdentValue(const DescValue& v);
+// A colour: a number, or a colour's name (clWhite).
+TColor ColorValue(const DescValue& v);
+// One setting of a font ("Font.Height": field "Height"); false when a font
+// has no such field.
+bool ReadFontProperty(TFont& font, const std::wstring& field, const DescValue& v);
+// A size (0 to 100000), and an edge's coordinate (-100000 to 100000): within
+// that range an edge plus a size, both scaled by any factor the window's font
+// can give, stay far from overflowing.
+int ExtentValue(const DescValue& v);
+int CoordinateValue(const DescValue& v);
 
 // Raises the error for a name that is none of those a value may take; what:
 // the message's word for the kind of value ("alignment").
@@ -87,6 +99,10 @@ public:
     // Called on every component once the whole description has been read.
     virtual void Loaded() { loading_ = false; }
     bool Loading() const { return loading_; }
+    // The component goes with its owner, which frees all it owns: what it
+    // would undo for the others (its place among a parent's controls) need
+    // not be redone.
+    bool Destroying() const { return destroying_; }
 
     // Reports an error that escaped one of this component's event handlers:
     // it goes up the owners to the application, which shows it. Without an
@@ -104,5 +120,6 @@ private:
     TComponent* owner_;
     std::vector<TComponent*> components_;
     bool loading_ = true;
+    bool destroying_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform.h"
 
@@ -15,55 +16,6 @@ const std::pair<const wchar_t*, TAlignment> kAlignments[] = {
     {L"taRightJustify", TAlignment::taRightJustify},
     {L"taCenter", TAlignment::taCenter},
 };
-TColor ColorValue(const vcl::DescValue& v) {
-    if (v.kind == vcl::DescValue::Kind::Integer && v.integer >= 0 && v.integer <= 0xFFFFFFFFll) {
-        return static_cast<TColor>(v.integer);
-    }
-    TColor color = 0;
-    if (v.kind == vcl::DescValue::Kind::Ident && vcl::ColorFromName(v.text, color)) return color;
-    throw Exception(L"Invalid property value: a colour is expected");
-}
-
-// One setting of a font ("Font.Height": field "Height"); false when the font
-// has no such field.
-bool ReadFontProperty(TFont& font, const std::wstring& field, const vcl::DescValue& v) {
-    if (field == L"Name") {
-        font.Name = vcl::StringValue(v);
-    } else if (field == L"Height") {
-        const int h = vcl::IntegerValue(v);
-        if (h < -2000 || h > 2000) throw Exception(L"Invalid property value: font height out of range");
-        font.Height = h;
-    } else if (field == L"Color") {
-        font.Color = ColorValue(v);
-    } else if (field == L"Charset") {
-        font.Charset = v.kind == vcl::DescValue::Kind::Ident && v.text == L"DEFAULT_CHARSET" ? 1 : vcl::IntegerValue(v);
-    } else if (field == L"Style") {
-        const std::pair<const wchar_t*, bool*> styles[] = {
-            {L"fsBold", &font.Bold}, {L"fsItalic", &font.Italic},
-            {L"fsUnderline", &font.Underline}, {L"fsStrikeOut", &font.StrikeOut}};
-        vcl::SetValue(v, styles, L"font style");
-    } else {
-        return false;
-    }
-    return true;
-}
-
-// Sizes and edges are kept within a range in which an edge plus a size, and
-// both scaled by any factor the window's font can give, stay far from
-// overflowing.
-constexpr int kMaxExtent = 100000;
-
-int NonNegative(const vcl::DescValue& v) {
-    const int n = vcl::IntegerValue(v);
-    if (n < 0 || n > kMaxExtent) throw Exception(L"Invalid property value: out of range");
-    return n;
-}
-
-int Coordinate(const vcl::DescValue& v) {
-    const int n = vcl::IntegerValue(v);
-    if (n < -kMaxExtent || n > kMaxExtent) throw Exception(L"Invalid property value: out of range");
-    return n;
-}
 
 } // namespace
 
@@ -73,13 +25,31 @@ TAlignment vcl::AlignmentValue(const DescValue& v) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
+TControl::~TControl() {
+    LeaveParent();
+}
+
 void TControl::SetParent(TWinControl* parent) {
-    if (parent_) {
-        auto& list = parent_->controls_;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    }
+    LeaveParent();
     parent_ = parent;
     if (parent_) parent_->controls_.push_back(this);
+}
+
+void TControl::LeaveParent() {
+    if (!parent_) return;
+    auto& list = parent_->controls_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // When the whole window goes, or is still being read, nothing is shown
+    // to update.
+    if (Destroying() || Loading()) {
+        parent_ = nullptr;
+        return;
+    }
+    if (visible_) Invalidate();
+    TWinControl* parent = std::exchange(parent_, nullptr);
+    if (visible_ && align_ != TAlign::alNone) parent->AlignControls();
+    while (parent->Parent()) parent = parent->Parent();
+    parent->ControlRemoved(*this);
 }
 
 void TControl::SetBounds(const TRect& bounds) {
@@ -147,19 +117,19 @@ void TControl::ChangeScale(int m, int d, int ppi) {
 void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                             vcl::DescriptionContext& context) {
     if (name == L"Left") {
-        bounds_ = vcl::Bounds(Coordinate(v), bounds_.Top, bounds_.Width(), bounds_.Height());
+        bounds_ = vcl::Bounds(vcl::CoordinateValue(v), bounds_.Top, bounds_.Width(), bounds_.Height());
     } else if (name == L"Top") {
-        bounds_ = vcl::Bounds(bounds_.Left, Coordinate(v), bounds_.Width(), bounds_.Height());
+        bounds_ = vcl::Bounds(bounds_.Left, vcl::CoordinateValue(v), bounds_.Width(), bounds_.Height());
     } else if (name == L"Width") {
-        bounds_.Right = bounds_.Left + NonNegative(v);
+        bounds_.Right = bounds_.Left + vcl::ExtentValue(v);
     } else if (name == L"Height") {
-        bounds_.Bottom = bounds_.Top + NonNegative(v);
+        bounds_.Bottom = bounds_.Top + vcl::ExtentValue(v);
     } else if (name == L"Align") {
         align_ = vcl::EnumValue(v, kAligns, L"alignment");
     } else if (name == L"Caption") {
         caption_ = vcl::StringValue(v);
     } else if (name == L"Color") {
-        color_ = ColorValue(v);
+        color_ = vcl::ColorValue(v);
         parentColor_ = false;
     } else if (name == L"ParentColor") {
         parentColor_ = vcl::BooleanValue(v);
@@ -175,7 +145,7 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
             if (parent_) font_ = parent_->Font();
             parentFont_ = false;
         }
-        if (!ReadFontProperty(font_, name.substr(5), v)) TComponent::ReadProperty(name, v, context);
+        if (!vcl::ReadFontProperty(font_, name.substr(5), v)) TComponent::ReadProperty(name, v, context);
     } else {
         TComponent::ReadProperty(name, v, context);
     }
@@ -184,7 +154,11 @@ void TControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+    // The system window goes with those of the controls on it; the controls
+    // themselves stay, with their owner, without a parent.
     vcl::platform::DestroyWindowOf(*this);
+    LeaveParent();
+    for (TControl* c : controls_) c->parent_ = nullptr;
 }
 
 TRect TWinControl::ClientRect() const {
@@ -222,7 +196,7 @@ void TWinControl::ChangeScale(int m, int d, int ppi) {
 void TWinControl::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
                                vcl::DescriptionContext& context) {
     if (name == L"TabOrder") {
-        TabOrder = NonNegative(v);
+        TabOrder = vcl::ExtentValue(v);
     } else if (name == L"TabStop") {
         tabStop_ = vcl::BooleanValue(v);
     } else {

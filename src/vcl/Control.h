@@ -25,8 +25,13 @@ class TWinControl;
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
+    // A control that goes leaves its parent (see SetParent).
+    ~TControl() override;
 
     TWinControl* Parent() const { return parent_; }
+    // Moves the control to the end of another parent's controls, or to none.
+    // The parent it leaves paints its place again, docks the others on it
+    // and, as a form, forgets the control as the focused one.
     void SetParent(TWinControl* parent);
 
     // Rectangle in the parent's client coordinates.
@@ -82,7 +87,9 @@ protected:
     bool parentColor_ = false;
 
 private:
+    friend class TWinControl;
     void Redock();
+    void LeaveParent();
     TWinControl* parent_ = nullptr;
     TRect bounds_;
     TFont font_;
@@ -117,6 +124,9 @@ public:
 
 protected:
     void BoundsChanged() override;
+    // A control left this window's controls, or those of a control on it
+    // (called on the outermost parent, a form).
+    virtual void ControlRemoved(TControl&) {}
 
 private:
     friend class TControl;

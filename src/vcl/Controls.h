@@ -4,15 +4,12 @@
 
 #include <string>
 
-#include "Button.h"
 #include "Control.h"
-#include "Image.h"
-#include "Label.h"
-#include "Panel.h"
-#include "Timer.h"
+// The header of every class in ControlClasses.h, gathered by the build.
+#include "ControlHeaders.h"
 
 namespace vcl {
-// Creates a component of one of the classes above by its class name, or
-// returns null: what a window description may name.
+// Creates a component of one of the classes in ControlClasses.h by its class
+// name, or returns null: what a window description may name.
 TComponent* CreateComponentByClassName(const std::wstring& className, TComponent* owner);
 } // namespace vcl

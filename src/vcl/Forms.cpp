@@ -87,6 +87,12 @@ void TCustomForm::SessionEnded() {
     vcl::platform::EndProcess(0);
 }
 
+void TCustomForm::ControlRemoved(TControl& control) {
+    for (const TControl* c = ActiveControl; c; c = c->Parent()) {
+        if (c == &control) ActiveControl = nullptr;
+    }
+}
+
 bool TCustomForm::IsMainForm() const {
     return Application && Application->MainForm() == this;
 }
@@ -224,7 +230,7 @@ void TCustomForm::ScaleToFont() {
     if (ppi != PixelsPerInch && !ParentFont()) {
         OwnFont().Height = vcl::ScaleRound(OwnFont().Height, ppi, PixelsPerInch);
     }
-    const int measured = vcl::platform::MeasureText(Font(), L"0").cy;
+    const int measured = vcl::platform::MeasureText(Font(), L"0", false).cy;
     if (Scaled && measured > 0 && measured != DesignTextHeight) ChangeScale(measured, DesignTextHeight, ppi);
 }
 

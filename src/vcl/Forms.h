@@ -13,21 +13,32 @@ enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnl
                        poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
 
 namespace vcl {
-// A component field of a form that the description may fill by name.
+// A component field of a form that the description may fill by name: the
+// field's address, with the two functions of its class that fill and read it
+// (plain functions, one pair for each class of field, rather than two
+// function objects for each field).
 struct PublishedField {
-    std::wstring name;
-    std::function<bool(TComponent*)> assign; // false when the class does not fit
-    std::function<bool()> assigned;
+    const wchar_t* name;
+    void* field; // a T**
+    bool (*fill)(void* field, TComponent* component);
+    bool (*filled)(const void* field);
+
+    bool assign(TComponent* component) const { return fill(field, component); } // false when the class does not fit
+    bool assigned() const { return filled(field); }
 };
 template <class T>
+bool FillField(void* field, TComponent* component) {
+    T* typed = dynamic_cast<T*>(component);
+    if (typed) *static_cast<T**>(field) = typed;
+    return typed != nullptr;
+}
+template <class T>
+bool FieldFilled(const void* field) {
+    return *static_cast<T* const*>(field) != nullptr;
+}
+template <class T>
 PublishedField Field(const wchar_t* name, T*& field) {
-    return {name,
-            [&field](TComponent* c) {
-                T* typed = dynamic_cast<T*>(c);
-                if (typed) field = typed;
-                return typed != nullptr;
-            },
-            [&field] { return field != nullptr; }};
+    return {name, &field, FillField<T>, FieldFilled<T>};
 }
 // A handler method of a form that the description may bind by name.
 struct PublishedMethod {
@@ -85,6 +96,8 @@ protected:
     void InitInheritedComponent(const std::wstring& className);
     virtual std::vector<vcl::PublishedField> PublishedFields() { return {}; }
     virtual std::vector<vcl::PublishedMethod> PublishedMethods() { return {}; }
+    // A control that leaves the window no longer has the focus in it.
+    void ControlRemoved(TControl& control) override;
 
 private:
     void ReadComponent(const vcl::DescObject& obj, TWinControl* parent, vcl::DescriptionContext& ctx);

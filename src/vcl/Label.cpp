@@ -32,8 +32,9 @@ void TLabel::SetCaption(const std::wstring& caption) {
 }
 
 vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
-    if (!measured_.valid || measured_.text != text || !(measured_.font == Font())) {
-        measured_ = {text, Font(), vcl::platform::MeasureText(Font(), text), true};
+    if (!measured_.valid || measured_.text != text || !(measured_.font == Font()) ||
+        measured_.accelMarks != ShowAccelChar) {
+        measured_ = {text, Font(), ShowAccelChar, vcl::platform::MeasureText(Font(), text, ShowAccelChar), true};
     }
     return measured_.size;
 }
@@ -69,10 +70,17 @@ TRect TLabel::TextArea(const std::wstring& text) const {
     return vcl::IntersectRect(Widened(TextLine(size), margin, margin), BoundsRect());
 }
 
+bool TLabel::DrawnInPlace(const std::wstring& text) const {
+    // An accelerator mark is not drawn: the characters after it move.
+    return !(ShowAccelChar && text.find(L'&') != std::wstring::npos) && DrawnCharacterByCharacter(text);
+}
+
 TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     const auto before = Measure(old);
     const auto after = Measure(caption_);
-    if (before.cx != after.cx || before.cy != after.cy) return vcl::UnionRect(TextArea(old), TextArea(caption_));
+    if (before.cx != after.cx || before.cy != after.cy || !DrawnInPlace(old) || !DrawnInPlace(caption_)) {
+        return vcl::UnionRect(TextArea(old), TextArea(caption_));
+    }
     // Both texts take the same line: the characters they share at the start
     // and at the end stay where they are, and only those between change.
     const std::size_t common = std::min(old.size(), caption_.size());
@@ -81,8 +89,8 @@ TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     std::size_t end = 0; // characters shared at the end
     while (end < common - start && old[old.size() - 1 - end] == caption_[caption_.size() - 1 - end]) ++end;
     const TRect line = TextLine(after);
-    const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start)).cx;
-    const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end)).cx;
+    const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start), ShowAccelChar).cx;
+    const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end), ShowAccelChar).cx;
     const int margin = InkMargin(after);
     return vcl::IntersectRect(Widened(TRect{from, line.Top, to, line.Bottom}, margin, margin), BoundsRect());
 }
@@ -125,6 +133,8 @@ void TLabel::ReadProperty(const std::wstring& name, const vcl::DescValue& v,
         AutoSize = vcl::BooleanValue(v);
     } else if (name == L"Transparent") {
         Transparent = vcl::BooleanValue(v);
+    } else if (name == L"ShowAccelChar") {
+        ShowAccelChar = vcl::BooleanValue(v);
     } else {
         TControl::ReadProperty(name, v, context);
     }

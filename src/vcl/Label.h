@@ -13,6 +13,10 @@ public:
     TTextLayout Layout = TTextLayout::tlTop;
     bool AutoSize = true;
     bool Transparent = false;
+    // "&" marks the next character of the caption as the accelerator (and
+    // "&&" shows one ampersand), in drawing and in measuring alike; off, every
+    // character is shown as it is.
+    bool ShowAccelChar = true;
 
     // A new text is measured again, repainted and announced to assistive
     // technology; the same text changes nothing.
@@ -33,15 +37,20 @@ private:
     // Layout, before any margin.
     TRect TextLine(const vcl::platform::TextSize& size) const;
     // What painting the caption instead of the old text changes: where both
-    // take the same line, the part between what they share at the start and
-    // at the end; otherwise both texts' areas.
+    // take the same line and draw each character in its own place, the part
+    // between what they share at the start and at the end; otherwise both
+    // texts' areas.
     TRect ChangedTextArea(const std::wstring& old) const;
+    // Whether each character of the text is drawn in its own place, left to
+    // right, as the label draws it.
+    bool DrawnInPlace(const std::wstring& text) const;
     // The size of a text in the label's font, as last measured: a new caption
     // then measures only itself, not the one it replaces.
     vcl::platform::TextSize Measure(const std::wstring& text) const;
     struct Measured {
         std::wstring text;
         TFont font;
+        bool accelMarks = true;
         vcl::platform::TextSize size;
         bool valid = false;
     };

@@ -32,8 +32,11 @@ std::wstring ModuleFileName();
 std::wstring LowerCase(std::wstring text);
 // The display's logical resolution as the system reports it to the program.
 int ScreenPixelsPerInch();
-// Size of a single line of text drawn in the font.
-TextSize MeasureText(const TFont& font, const std::wstring& text);
+// Size of a single line of text drawn in the font. accelMarks: the text is
+// drawn as captions are, "&" marking the next character as the accelerator
+// and not drawn itself ("&&" draws one ampersand); otherwise every character
+// is drawn.
+TextSize MeasureText(const TFont& font, const std::wstring& text, bool accelMarks);
 
 // Starts a full period of the timer's interval; false when the system refuses.
 bool StartTimer(TTimer& timer);

@@ -204,7 +204,7 @@ Chunk NextChunk(const std::uint8_t* data, std::size_t size, std::size_t& pos) {
     if (chunk.length > 0x7FFFFFFFu) Fail(named + L" has an invalid length");
     if (size - pos - 12 < chunk.length) Fail(named + L" is cut short");
     chunk.body = type + 4;
-    const uLong crc = crc32(crc32(0L, type, 4), chunk.body, static_cast<uInt>(chunk.length));
+    const std::uint32_t crc = Crc32(Crc32(0, type, 4), chunk.body, chunk.length);
     if (crc != BigEndian32(chunk.body + chunk.length)) Fail(named + L" has a wrong CRC");
     pos += 12 + std::size_t{chunk.length};
     return chunk;
@@ -279,6 +279,34 @@ Image ToBgra(const Header& header, const std::vector<std::uint8_t>& raw, std::si
 }
 
 } // namespace
+
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        // The polynomial of ISO 3309, bits reversed.
+        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+    constexpr std::uint32_t kBase = 65521; // the largest prime below 2^16
+    std::uint32_t a = adler & 0xFFFF;
+    std::uint32_t b = adler >> 16;
+    while (size > 0) {
+        // The sums stay below 2^32 for this many bytes between reductions.
+        std::size_t n = std::min<std::size_t>(size, 5552);
+        size -= n;
+        while (n-- > 0) {
+            a += *data++;
+            b += a;
+        }
+        a %= kBase;
+        b %= kBase;
+    }
+    return b << 16 | a;
+}
 
 Image Decode(const std::uint8_t* data, std::size_t size) {
     if (size < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), data)) {

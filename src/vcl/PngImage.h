@@ -27,6 +27,16 @@ struct Image {
 // "PNG" that says what is wrong and where.
 Image Decode(const std::uint8_t* data, std::size_t size);
 
+// The two checksums of a PNG stream: the CRC-32 of every chunk, and the
+// Adler-32 that ends the zlib stream of its image data. Each continues from
+// the value for the bytes before (0 and 1 for none), as zlib's crc32 and
+// adler32 do, and gives the same results. They work bit by bit and byte by
+// byte, without tables: a picture's few kilobytes take microseconds, and the
+// Windows build lets zlib's inflate use them too in place of its own
+// table-driven versions (win32/Checksums_zlib.cpp), 10 KB of code and tables.
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size);
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size);
+
 } // namespace vcl::png
 
 // The PNG picture type, registered as "TPngImage".

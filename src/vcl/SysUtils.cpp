@@ -117,3 +117,54 @@ ErrorReport DescribeError(std::exception_ptr error) {
     }
     return report;
 }
+
+namespace {
+
+// The UTF-16 code units, by block, that draw other than one by one from left
+// to right (see DrawnCharacterByCharacter). Whole blocks of the scripts that
+// shape or reorder; elsewhere the ranges of combining marks, which may carry
+// a block's simple letters along.
+constexpr std::uint16_t kNotDrawnApart[][2] = {
+    {0x0300, 0x036F}, // combining diacritical marks
+    {0x0483, 0x0489}, // Cyrillic combining marks
+    {0x0590, 0x109F}, // Hebrew, Arabic, Syriac, Thaana, NKo, Samaritan, Mandaic; Indic; Thai, Lao, Tibetan, Myanmar
+    {0x1100, 0x11FF}, // Hangul jamo
+    {0x135D, 0x135F}, // Ethiopic combining marks
+    {0x1700, 0x18AF}, // Philippine scripts, Khmer, Mongolian
+    {0x1900, 0x1CFF}, // Limbu to Sundanese, Vedic extensions, combining marks extended
+    {0x1DC0, 0x1DFF}, // combining diacritical marks supplement
+    {0x200B, 0x200F}, // zero-width space and joiners, direction marks
+    {0x202A, 0x202E}, // direction embeddings and overrides
+    {0x2060, 0x206F}, // direction isolates, invisible operators
+    {0x20D0, 0x20FF}, // combining marks for symbols
+    {0x2CEF, 0x2CF1}, // Coptic combining marks
+    {0x2D7F, 0x2D7F}, // Tifinagh joiner
+    {0x2DE0, 0x2DFF}, // Cyrillic extended-A (combining)
+    {0x302A, 0x302F}, // ideographic tone marks
+    {0x3099, 0x309A}, // combining kana voicing marks
+    {0xA66F, 0xA67D}, // Cyrillic combining marks
+    {0xA69E, 0xA69F},
+    {0xA6F0, 0xA6F1}, // Bamum combining marks
+    {0xA800, 0xABFF}, // Syloti Nagri to Meetei Mayek
+    {0xD7B0, 0xDFFF}, // Hangul jamo extended-B; surrogates
+    {0xFB1D, 0xFDFF}, // Hebrew and Arabic presentation forms
+    {0xFE00, 0xFE0F}, // variation selectors
+    {0xFE20, 0xFE2F}, // combining half marks
+    {0xFE70, 0xFEFF}, // Arabic presentation forms-B
+    {0xFFF9, 0xFFFB}, // interlinear annotation
+};
+
+} // namespace
+
+bool DrawnCharacterByCharacter(const std::wstring& text) {
+    for (const wchar_t c : text) {
+        const auto u = static_cast<std::uint32_t>(c);
+        // Beyond UTF-16 (where wide characters are 32 bits): planes whose
+        // scripts are not told apart here.
+        if (u > 0xFFFF) return false;
+        for (const auto& range : kNotDrawnApart) {
+            if (u >= range[0] && u <= range[1]) return false;
+        }
+    }
+    return true;
+}

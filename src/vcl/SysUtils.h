@@ -73,3 +73,12 @@ ErrorReport DescribeError(std::exception_ptr error);
 
 // UTF-8 to UTF-16, for texts stored in resources. Invalid sequences become U+FFFD.
 std::wstring Utf8ToWide(const std::string& utf8);
+
+// Whether each character of the text is drawn in a place of its own, one
+// after the other from left to right, whatever its neighbours: false when the
+// text holds characters of right-to-left scripts, combining marks, halves of
+// surrogate pairs, characters of scripts whose letters join or reorder with
+// their neighbours (Arabic, Syriac, Mongolian, the Indic and South-East
+// Asian scripts, Hangul jamo), or the controls of direction and joining.
+// Such a text can only be repainted whole when part of it changes.
+bool DrawnCharacterByCharacter(const std::wstring& text);

@@ -167,4 +167,16 @@ private:
 // Creates an empty file (or empties one); true on success.
 bool Touch(const std::wstring& path);
 
+// A copy of the test build under the given file name, in a directory of its
+// own, whose timers are refused while the file `refuse` exists.
+struct RefusalCopy {
+    explicit RefusalCopy(const std::wstring& name) : exe(dir / name), refuse(dir / L"refuse-timers") {
+        copied = CopyFileW(ProbeBuild().c_str(), exe.c_str(), FALSE) != 0;
+    }
+    ScratchDir dir;
+    std::wstring exe;
+    std::wstring refuse;
+    bool copied = false;
+};
+
 } // namespace e2e

@@ -1,8 +1,9 @@
 // The window as a screen reader in another process reads it, through
 // Microsoft Active Accessibility: the tree of the window's components with
-// their roles, names, states and places, hit-testing, the default action of
-// the buttons, the announcement of each change of the time, and the
-// accessibility library loaded only once a reader asks.
+// their roles, names, states, places and windows, hit-testing, the default
+// action of the buttons, the announcement of each change of the time, the
+// focus followed up the tree, the states while an error box is up, and the
+// accessibility library loaded only once a reader asks and cut off at the end.
 #include <gtest/gtest.h>
 
 #include "Driver.h"
@@ -128,6 +129,40 @@ std::vector<Object> Children(const Object& o) {
     }
     return children;
 }
+
+// The window an object says it is, or lies in, as a reader asks it.
+HWND WindowOfObject(const Object& o) {
+    HWND hwnd = nullptr;
+    return SUCCEEDED(WindowFromAccessibleObject(o.get(), &hwnd)) ? hwnd : nullptr;
+}
+
+Object Parent(const Object& o) {
+    Ref<IDispatch> parent;
+    if (o->get_accParent(parent.Put()) != S_OK) return {};
+    return FromDispatch(parent.get());
+}
+
+// Whether two references reach the same object (COM's identity).
+bool Same(const Object& a, const Object& b) {
+    Ref<IUnknown> x, y;
+    a->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(x.Put()));
+    b->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(y.Put()));
+    return x && x.get() == y.get();
+}
+
+// The form's windows: the header's and the footer's panels and the buttons.
+struct FormWindows {
+    explicit FormWindows(const Program& program)
+        : form(program.Window()), close(program.Button(L"Close")), reset(program.Button(L"Reset")),
+          start(program.Button(L"Start")), footer(GetParent(start)) {
+        for (HWND w = nullptr; (w = FindWindowExW(form, w, L"TPanel", nullptr)) != nullptr;) {
+            if (w != footer) header = w;
+        }
+    }
+    std::vector<HWND> All() const { return {form, header, footer, close, reset, start}; }
+    HWND form, close, reset, start, footer;
+    HWND header = nullptr;
+};
 
 std::string Show(const RECT& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
@@ -255,14 +290,17 @@ TEST_F(Accessibility, TreeHoldsTheComponentsWithTheirRolesNamesStatesAndPlaces) 
         const bool button = e.role == ROLE_SYSTEM_PUSHBUTTON;
         EXPECT_EQ((state & STATE_SYSTEM_FOCUSABLE) != 0, button);
         EXPECT_EQ((state & STATE_SYSTEM_FOCUSED) != 0, e.name == L"Close") << "the focus starts on Close";
+        EXPECT_EQ((state & STATE_SYSTEM_DEFAULT) != 0, e.name == L"Close") << "the focused button looks the default";
         EXPECT_EQ(state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE), 0);
     }
 
-    // The focus moves with Tab, and the tree follows it.
+    // The focus moves with Tab, and the tree follows it, the look of the
+    // default button too.
     PressKey(VK_TAB);
     ASSERT_TRUE(WaitFor([&] { return program.Focus() == program.Button(L"Reset"); }, 5s));
-    EXPECT_EQ(State(nodes[6].second) & STATE_SYSTEM_FOCUSED, 0);
-    EXPECT_NE(State(nodes[7].second) & STATE_SYSTEM_FOCUSED, 0);
+    EXPECT_EQ(State(nodes[6].second) & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT), 0);
+    EXPECT_EQ(State(nodes[7].second) & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT),
+              STATE_SYSTEM_FOCUSED | STATE_SYSTEM_DEFAULT);
     VARIANT focus;
     VariantInit(&focus);
     ASSERT_EQ(nodes[0].second->get_accFocus(&focus), S_OK);
@@ -339,7 +377,7 @@ TEST_F(Accessibility, HitTestingFindsTheComponentUnderAPoint) {
 }
 
 namespace {
-// Name changes that the out-of-context hook saw: window, object and child.
+// Events that the out-of-context hook saw: window, object and child.
 struct Event {
     HWND hwnd;
     LONG object;
@@ -347,7 +385,7 @@ struct Event {
 };
 std::vector<Event>* seenEvents = nullptr;
 
-void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
     if (seenEvents) seenEvents->push_back({hwnd, object, child});
 }
 } // namespace
@@ -355,7 +393,7 @@ void CALLBACK OnNameChange(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG ch
 TEST_F(Accessibility, StartPressedByItsDefaultActionCountsAndEveryTickIsAnnounced) {
     std::vector<Event> events;
     seenEvents = &events;
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, OnNameChange,
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, OnEvent,
                                                program.ProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
 
@@ -431,6 +469,205 @@ TEST_F(Accessibility, StartPressedByItsDefaultActionCountsAndEveryTickIsAnnounce
     const HRESULT hr = announcedObject->get_accName(child, &text);
     EXPECT_EQ(TakeText(hr, text), L"1:00");
     VariantClear(&child);
+}
+
+TEST_F(Accessibility, ObjectsNameTheirWindowsAndAFocusEventLeadsUpTheTreeThatAWalkDownFinds) {
+    const FormWindows windows(program);
+    ASSERT_NE(windows.header, nullptr);
+    Object root = ClientObject(windows.form);
+    ASSERT_TRUE(root);
+    const auto top = Children(root);
+    ASSERT_EQ(top.size(), 3u);
+    const auto inHeader = Children(top[1]);
+    ASSERT_EQ(inHeader.size(), 2u);
+    const auto buttons = Children(top[2]);
+    ASSERT_EQ(buttons.size(), 3u);
+
+    // Each object says which window it is, the labels and the picture the
+    // window they lie in, as the system's own objects do.
+    const struct {
+        const Object& object;
+        HWND window;
+        const char* what;
+    } cases[] = {
+        {root, windows.form, "the client area"}, {top[0], windows.form, "the time"},
+        {top[1], windows.header, "the header"},  {inHeader[0], windows.header, "the credit line"},
+        {inHeader[1], windows.header, "the picture"}, {top[2], windows.footer, "the footer"},
+        {buttons[0], windows.close, "Close"},    {buttons[1], windows.reset, "Reset"},
+        {buttons[2], windows.start, "Start"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowOfObject(c.object), c.window) << c.what;
+
+    // A reader that follows the focus resolves the event, which names the
+    // button's window, and walks up from there: through the same objects
+    // that the walk down found, to the form's window.
+    std::vector<Event> events;
+    seenEvents = &events;
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, OnEvent,
+                                               program.ProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return program.Focus() == windows.close; }, 5s));
+    PressKey(VK_TAB);
+    const auto heard = [&] {
+        return std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.hwnd == windows.reset; });
+    };
+    const bool focused = WaitFor(
+        [&] {
+            PumpFor(10ms);
+            return heard() != events.end();
+        },
+        5s);
+    UnhookWinEvent(hook);
+    seenEvents = nullptr;
+    ASSERT_TRUE(focused) << "no focus event for Reset's window";
+    const Event event = *heard();
+
+    Object object;
+    VARIANT child;
+    VariantInit(&child);
+    ASSERT_EQ(AccessibleObjectFromEvent(event.hwnd, static_cast<DWORD>(event.object), static_cast<DWORD>(event.child),
+                                        object.Put(), &child),
+              S_OK);
+    EXPECT_TRUE(child.vt == VT_I4 && child.lVal == CHILDID_SELF);
+    VariantClear(&child);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(Name(object), L"Reset");
+    EXPECT_NE(State(object) & STATE_SYSTEM_FOCUSED, 0);
+    EXPECT_TRUE(Same(object, buttons[1])) << "the focus event's object is not the tree's";
+    EXPECT_EQ(WindowOfObject(object), windows.reset);
+
+    const struct {
+        const Object* walkedDown; // null: the window's own object, the system's, above the tree
+        HWND window;
+        const char* what;
+    } up[] = {
+        {&top[2], windows.footer, "the footer"},
+        {&root, windows.form, "the client area"},
+        {nullptr, windows.form, "the form's window"},
+    };
+    for (const auto& u : up) {
+        SCOPED_TRACE(u.what);
+        object = Parent(object);
+        ASSERT_TRUE(object);
+        if (u.walkedDown) {
+            EXPECT_TRUE(Same(object, *u.walkedDown));
+            EXPECT_EQ(Role(object), Role(*u.walkedDown));
+        }
+        EXPECT_EQ(WindowOfObject(object), u.window);
+    }
+}
+
+namespace {
+// Whether an object is one of the program's own and not the system's standard
+// object for a window's client area: that one has the window's own object as
+// its parent, not a client area or a group, and no texts among its children.
+bool OwnObject(const Object& o) {
+    const Object parent = Parent(o);
+    const LONG parentRole = parent ? Role(parent) : -1;
+    if (parentRole == ROLE_SYSTEM_CLIENT || parentRole == ROLE_SYSTEM_GROUPING) return true;
+    for (const Object& child : Children(o)) {
+        if (child && Role(child) == ROLE_SYSTEM_STATICTEXT) return true;
+    }
+    return false;
+}
+
+// How many message boxes of the process are shown.
+int BoxesShown(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        int boxes;
+    } search{pid, 0};
+    EnumWindows(
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == s->pid && IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32770") ++s->boxes;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.boxes;
+}
+} // namespace
+
+TEST(AccessibleStates, WhileAnErrorBoxIsUpTheControlsAreUnavailableAndTheButtonsPressNothing) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+    RefusalCopy copy(L"Zembrik.exe");
+    ASSERT_TRUE(copy.copied);
+    Program program(copy.exe);
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    Object root = ClientObject(program.Window());
+    ASSERT_TRUE(root);
+    const auto top = Children(root);
+    ASSERT_EQ(top.size(), 3u);
+    const auto buttons = Children(top[2]);
+    ASSERT_EQ(buttons.size(), 3u);
+    const Object& reset = buttons[1];
+    const Object& start = buttons[2];
+    ASSERT_EQ(Name(start), L"Start");
+    const Object* const watched[] = {&root, &top[0], &buttons[0], &start};
+    for (const Object* o : watched) EXPECT_EQ(State(*o) & STATE_SYSTEM_UNAVAILABLE, 0) << Narrow(Name(*o));
+
+    // Start is refused its timer: the error box is up, and the window takes
+    // no input meanwhile.
+    ASSERT_TRUE(Touch(copy.refuse));
+    ASSERT_EQ(start->accDoDefaultAction(Self()), S_OK);
+    const HWND box = WaitForMessageBox(program.ProcessId(), 5s);
+    ASSERT_NE(box, nullptr) << "no error box";
+    ASSERT_FALSE(IsWindowEnabled(program.Window()));
+    for (const Object* o : watched) EXPECT_NE(State(*o) & STATE_SYSTEM_UNAVAILABLE, 0) << Narrow(Name(*o));
+    EXPECT_EQ(State(start) & STATE_SYSTEM_FOCUSABLE, 0);
+    // Neither button is pressed by its default action: Start pressed again
+    // would show a second box.
+    EXPECT_TRUE(FAILED(start->accDoDefaultAction(Self())));
+    EXPECT_TRUE(FAILED(reset->accDoDefaultAction(Self())));
+    Pause(1500ms);
+    EXPECT_EQ(BoxesShown(program.ProcessId()), 1) << "a button was pressed while the box was up";
+
+    // With the box gone, they are available and pressed again.
+    ASSERT_TRUE(DeleteFileW(copy.refuse.c_str()));
+    DismissMessageBox(box);
+    ASSERT_TRUE(WaitFor([&] { return BoxesShown(program.ProcessId()) == 0; }, 5s));
+    EXPECT_TRUE(WaitFor([&] { return (State(start) & STATE_SYSTEM_UNAVAILABLE) == 0; }, 5s));
+    ASSERT_EQ(start->accDoDefaultAction(Self()), S_OK);
+    const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
+    EXPECT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
+    ASSERT_EQ(buttons[0]->accDoDefaultAction(Self()), S_OK);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+    }
+    CoUninitialize();
+}
+
+TEST(AccessibilityLibrary, OnceTheReadersAreCutOffNoWindowOfTheFormHandsOutItsObjectsAgain) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+    Program program(ProbeBuild());
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const FormWindows windows(program);
+    ASSERT_NE(windows.header, nullptr);
+    for (HWND w : windows.All()) {
+        const Object o = ClientObject(w);
+        ASSERT_TRUE(o) << Narrow(WindowText(w));
+        EXPECT_TRUE(OwnObject(o)) << Narrow(WindowText(w)) << " answers with the system's object";
+    }
+    Object held = ClientObject(windows.form);
+    ASSERT_TRUE(held);
+
+    // The test build cuts its readers off as the window's destruction does.
+    ASSERT_EQ(AskProbe(program, L"Zembrik.DisconnectReaders", 0), 1);
+    LONG count = 0;
+    EXPECT_TRUE(FAILED(held->get_accChildCount(&count)));
+    // The system's own objects may answer now, but none of the program's.
+    for (HWND w : windows.All()) {
+        const Object o = ClientObject(w);
+        if (o) EXPECT_FALSE(OwnObject(o)) << Narrow(WindowText(w)) << " handed out a new tree";
+    }
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 3), 0) << "access violations";
+    ClickCenter(windows.close);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+    }
+    CoUninitialize();
 }
 
 TEST(AccessibilityLibrary, IsLoadedOnlyWhenAReaderAsksAndClosingWithObjectsHeldEndsCleanly) {

@@ -16,17 +16,6 @@ using namespace e2e;
 
 namespace {
 
-// A copy of the test build under the given file name, in a directory of its own.
-struct RefusalCopy {
-    explicit RefusalCopy(const std::wstring& name) : exe(dir / name), refuse(dir / L"refuse-timers") {
-        copied = CopyFileW((ProgramDirectory() + L"Zembrik_probe.exe").c_str(), exe.c_str(), FALSE) != 0;
-    }
-    ScratchDir dir;
-    std::wstring exe;
-    std::wstring refuse;
-    bool copied = false;
-};
-
 // The process's main module: where it is loaded and how large it is.
 bool MainModule(DWORD pid, std::uintptr_t& base, std::uintptr_t& size) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);

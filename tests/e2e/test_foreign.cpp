@@ -100,4 +100,42 @@ TEST(ForeignWindows, CommandsAndKeysNamingAnotherProcesssWindowAreIgnored) {
     EXPECT_EQ(program.WaitForExit(10s), 0);
 }
 
+TEST(ForeignWindows, UserDataThatAnotherProcessWritesIntoTheProgramsWindowsIsNotTrusted) {
+    Program program(ProbeBuild());
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
+    const long faultsBefore = Faults(program);
+    ASSERT_GE(faultsBefore, 0) << "the test build does not report its faults";
+
+    // Any process on the desktop may write a window's user data: each of the
+    // program's windows gets what would be read as a pointer.
+    const auto targets = WindowsOf(program);
+    ASSERT_GE(targets.size(), 7u) << "the form, its panels, its buttons and its timer's window";
+    for (HWND target : targets) {
+        SetWindowLongPtrW(target, GWLP_USERDATA, 0x41414140);
+        ASSERT_EQ(GetWindowLongPtrW(target, GWLP_USERDATA), 0x41414140)
+            << "the system refused to write the user data of window " << target << ": error " << GetLastError();
+    }
+
+    // Every window goes on as before: the buttons' clicks reach the program,
+    // the timer ticks, the display is painted, the keys move the focus and a
+    // reader gets the buttons' objects.
+    ClickCenter(program.Button(L"Start"));
+    EXPECT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
+    InvalidateRect(program.Window(), nullptr, FALSE);
+    EXPECT_TRUE(display.WaitFor(L"0:58", 5s)) << display.Read();
+    EXPECT_EQ(program.Focus(), program.Button(L"Start")) << "the click took the focus";
+    PressKey(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return program.Focus() == program.Button(L"Close"); }, 5s));
+    for (HWND target : targets) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(target, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT), SMTO_ABORTIFHUNG, 5000,
+                            &result);
+    }
+    EXPECT_GT(AskProbe(program, L"Zembrik.LiveHandles", 1), 0) << "the window no longer answers";
+    EXPECT_EQ(Faults(program), faultsBefore) << "the program faulted on user data it did not write";
+    ClickCenter(program.Button(L"Close"));
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
 } // namespace

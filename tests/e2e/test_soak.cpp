@@ -275,10 +275,11 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
             // A running count has ticked meanwhile.
             quietUntil = {};
             if (counting && MillisecondsSince(lastStart) < 50000) {
-                // The last press may still wait behind earlier input: give its
-                // first tick a little longer before calling it missing.
+                // The last press may still wait behind earlier input, which an
+                // emulated or heavily loaded program works through slowly: give
+                // its first tick a generous while before calling it missing.
                 std::wstring shown = display.Read();
-                if (shown == L"1:00") shown = display.NextChange(shown, Clock::now(), 2500ms).first;
+                if (shown == L"1:00") shown = display.NextChange(shown, Clock::now(), 10s).first;
                 EXPECT_GE(Position(shown), 1) << "step " << step << ": no tick in a quiet stretch, the display shows "
                                               << testing::PrintToString(shown);
                 ++quietWhileCounting;

@@ -11,13 +11,21 @@ import sys
 
 # Each layer may include its own headers and those of the layers before it.
 # Platform.h, the seam to the window system, declares only what every layer
-# may call.
+# may call. The controls, one file each, join the third layer as
+# ControlClasses.h lists them (ControlHeaders.h, made by the build, gathers
+# their headers).
 LAYERS = [
     {"SysUtils", "Layout", "Description", "Graphics", "PngImage", "Pictures", "Platform", "Sound"},
     {"Classes"},
-    {"Control", "Label", "Button", "Panel", "Image", "Timer", "Controls", "Accessibility"},
+    {"Control", "Controls", "ControlClasses", "ControlHeaders", "Accessibility"},
     {"Forms"},
 ]
+
+
+def control_files(vcl):
+    """The files of the classes of control, as ControlClasses.h names them."""
+    text = (vcl / "ControlClasses.h").read_text()
+    return set(re.findall(r"^ZEMBRIK_CONTROL\(T\w+, (\w+)\)$", text, re.M))
 
 
 def rank(name):
@@ -29,6 +37,7 @@ def rank(name):
 
 def main():
     vcl = pathlib.Path(sys.argv[1]) / "src" / "vcl"
+    LAYERS[2] |= control_files(vcl)
     faults = []
     for source in sorted(vcl.glob("*.cpp")):
         own = rank(source.stem)

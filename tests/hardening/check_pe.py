@@ -4,10 +4,15 @@ hardened, reproducible, self-contained program it must be.
 
     check_pe.py EXE [--map MAP --objdump OBJDUMP] [--max-size BYTES]
 
-EXE          the stripped exe (PE32 i386, or PE32+ x86-64 for the Wine build)
+EXE          the stripped exe (PE32 i386, or PE32+ x86-64 for the Wine build),
+             signed with Authenticode or not
 --map        the exe's link map: with the toolchain's --objdump, the code
              must show the stack protector's checks
---max-size   size bar in bytes (default: 262144 for i386, none for x86-64)
+--max-size   size bar in bytes (default: 262144 for i386, none for x86-64), for
+             the program without its signature
+--version-header
+             the header with the version numbers (default: src/res/version.h
+             of this repository)
 
 Checked: machine, GUI subsystem, executable image with relocations kept and a
 .reloc section; DYNAMICBASE and NXCOMPAT (and HIGH_ENTROPY_VA on x86-64, and
@@ -16,10 +21,14 @@ flag; no section both writable and executable, none shared; no timestamp in
 the file header, the resource directory or a debug directory (there is none);
 imports from the listed system DLLs only, among them SetDefaultDllDirectories
 and HeapSetInformation; the manifest and version resources, field by field.
+A signature (the certificate table that Authenticode appends) may be there:
+it must be the last thing in the file and hold one PKCS#7 signature.
 """
 
 import argparse
 import os
+import re
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -71,6 +80,39 @@ class Report:
 def local(tag):
     """An element's name without its namespace."""
     return tag.rsplit("}", 1)[-1]
+
+
+WIN_CERT_REVISION_2_0 = 0x0200
+WIN_CERT_TYPE_PKCS_SIGNED_DATA = 0x0002
+
+
+def signature_size(pe, data, r):
+    """The bytes of the certificate table, which a signature appends to the
+    file (0 when unsigned)."""
+    table = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_SECURITY"]]
+    if table.VirtualAddress == 0 and table.Size == 0:
+        return 0
+    start, size = table.VirtualAddress, table.Size  # a file offset, not an address
+    if not r.check(start + size == len(data) and start % 8 == 0 and size >= 8,
+                   f"the certificate table ({size} bytes at {start}) is not the aligned end of the file"):
+        return 0
+    length, revision, kind = struct.unpack_from("<IHH", data, start)
+    r.check(length <= size and revision == WIN_CERT_REVISION_2_0 and kind == WIN_CERT_TYPE_PKCS_SIGNED_DATA,
+            f"the certificate table holds no Authenticode signature (revision 0x{revision:x}, type {kind})")
+    return size
+
+
+def expected_version(header):
+    """The four numbers of the version resource, as src/res/version.h gives them."""
+    with open(header, encoding="utf-8") as f:
+        text = f.read()
+    numbers = []
+    for part in ("MAJOR", "MINOR", "PATCH", "BUILD"):
+        m = re.search(rf"#define ZEMBRIK_VERSION_{part} (\d+)", text)
+        if not m:
+            sys.exit(f"{header}: no ZEMBRIK_VERSION_{part}")
+        numbers.append(int(m.group(1)))
+    return numbers
 
 
 def check_headers(pe, size, max_size, r):
@@ -205,18 +247,19 @@ def check_manifest(pe, r):
                 f"requested execution level is {dict(levels[0].attrib)}, not asInvoker without uiAccess")
 
 
-def check_version(pe, r):
+def check_version(pe, version, r):
     if resource(pe, RT_VERSION, r, "version") is None:
         return
     fixed = getattr(pe, "VS_FIXEDFILEINFO", None)
     if not r.check(fixed, "version resource has no fixed file information"):
         return
     f = fixed[0]
-    one = (0x00010000, 0x00000000)  # 1.0.0.0
-    r.check((f.FileVersionMS, f.FileVersionLS) == one,
+    text = ".".join(map(str, version))
+    numbers = (version[0] << 16 | version[1], version[2] << 16 | version[3])
+    r.check((f.FileVersionMS, f.FileVersionLS) == numbers,
             f"FILEVERSION is {f.FileVersionMS >> 16}.{f.FileVersionMS & 0xFFFF}."
-            f"{f.FileVersionLS >> 16}.{f.FileVersionLS & 0xFFFF}, not 1.0.0.0")
-    r.check((f.ProductVersionMS, f.ProductVersionLS) == one, "PRODUCTVERSION is not 1.0.0.0")
+            f"{f.FileVersionLS >> 16}.{f.FileVersionLS & 0xFFFF}, not {text}")
+    r.check((f.ProductVersionMS, f.ProductVersionLS) == numbers, f"PRODUCTVERSION is not {text}")
     r.check(f.FileFlagsMask == 0x3F, f"FILEFLAGSMASK is 0x{f.FileFlagsMask:x}, not 0x3F")
     r.check(f.FileFlags == 0, f"FILEFLAGS is 0x{f.FileFlags:x}, not 0 (debug, pre-release or patched)")
     r.check(f.FileOS == 0x4, f"FILEOS is 0x{f.FileOS:x}, not VOS__WINDOWS32")
@@ -236,8 +279,8 @@ def check_version(pe, r):
     keys = [t.LangID.decode().upper() if isinstance(t.LangID, bytes) else t.LangID.upper() for t in tables]
     if r.check(keys == ["040904E4"], f"string tables {keys}, expected exactly 040904E4"):
         strings = {k.decode(): v.decode() for k, v in tables[0].entries.items()}
-        r.check(strings == {"FileVersion": "1.0.0.0", "ProductVersion": "1.0.0.0"},
-                f"version strings are {strings}, expected exactly FileVersion and ProductVersion 1.0.0.0")
+        r.check(strings == {"FileVersion": text, "ProductVersion": text},
+                f"version strings are {strings}, expected exactly FileVersion and ProductVersion {text}")
     pairs = [(k.decode() if isinstance(k, bytes) else k, v) for k, v in translations]
     r.check(pairs == [("Translation", "0x0409 0x04e4")],
             f"VarFileInfo translations are {pairs}, expected exactly 0x0409 (English, US) with code page 1252")
@@ -269,16 +312,19 @@ def main():
     parser.add_argument("--map")
     parser.add_argument("--objdump", default="objdump")
     parser.add_argument("--max-size", type=int)
+    parser.add_argument("--version-header",
+                        default=os.path.join(os.path.dirname(__file__), "..", "..", "src", "res", "version.h"))
     args = parser.parse_args()
 
     with open(args.exe, "rb") as f:
         data = f.read()
     pe = pefile.PE(data=data)
     r = Report()
-    check_headers(pe, len(data), args.max_size, r)
+    signature = signature_size(pe, data, r)
+    check_headers(pe, len(data) - signature, args.max_size, r)
     check_imports(pe, r)
     check_manifest(pe, r)
-    check_version(pe, r)
+    check_version(pe, expected_version(args.version_header), r)
     if args.map:
         check_stack_protector(args.exe, args.map, args.objdump, r)
 
@@ -287,7 +333,8 @@ def main():
         for failure in r.failures:
             print(f"  - {failure}")
         return 1
-    print(f"{args.exe}: {len(data)} bytes; hardening, imports, manifest and version all as required")
+    signed = f" and a signature of {signature}" if signature else ""
+    print(f"{args.exe}: {len(data) - signature} bytes{signed}; hardening, imports, manifest and version all as required")
     return 0
 
 

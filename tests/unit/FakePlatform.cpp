@@ -58,10 +58,12 @@ std::wstring LowerCase(std::wstring text) {
 
 int ScreenPixelsPerInch() { return fake::Current().pixelsPerInch; }
 
-TextSize MeasureText(const TFont& font, const std::wstring& text) {
-    const auto& s = fake::Current();
+TextSize MeasureText(const TFont& font, const std::wstring& text, bool accelMarks) {
+    auto& s = fake::Current();
+    s.measures.emplace_back(text, accelMarks);
     const int em = font.Height < 0 ? -font.Height : font.Height;
-    return {static_cast<int>(text.size()) * s.charWidth, s.lineHeight(em)};
+    const std::size_t drawn = accelMarks ? vcl::WithoutAcceleratorMarks(text).size() : text.size();
+    return {static_cast<int>(drawn) * s.charWidth, s.lineHeight(em)};
 }
 
 bool StartTimer(TTimer& timer) {

@@ -17,8 +17,10 @@ struct State {
     int pixelsPerInch = 96;
     // Full line height of a font by its em height; like Tahoma, 13 at 11.
     std::function<int(int em)> lineHeight = [](int em) { return vcl::ScaleRound(em, 13, 11); };
-    // Advance width of one character: the text width is characters x this.
+    // Advance width of one character: the text width is characters drawn x this.
     int charWidth = 10;
+    // Each text measured, and whether "&" marked an accelerator in it.
+    std::vector<std::pair<std::wstring, bool>> measures;
 
     bool refuseTimers = false;
     std::vector<const TTimer*> runningTimers; // timers with a period running

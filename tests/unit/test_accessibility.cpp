@@ -1,6 +1,7 @@
 // The window as assistive technology sees it: the tree of its controls with
 // their roles, names, places and states, hit-testing, and the announcements
 // of the time display's changes.
+#include <algorithm>
 #include <functional>
 
 #include "FormFixture.h"
@@ -100,6 +101,43 @@ TEST_F(Accessibility, PlacesFollowTheLayoutAndHiddenOrDisabledControlsShowIt) {
     f.Button2->SetEnabled(false);
     EXPECT_TRUE(vcl::StateOf(*f.Button2).unavailable);
     EXPECT_FALSE(vcl::StateOf(*f.Button2).focusable);
+}
+
+TEST_F(Accessibility, ControlsInAHiddenOrDisabledParentAreHiddenOrUnavailableToo) {
+    TForm9& f = F();
+    const std::vector<TControl*> all = {&f,         f.txtTime,  f.Panel1,   f.Label1,  f.Image1,
+                                        f.Panel3,   f.Button1,  f.Button2,  f.Button3};
+    const std::vector<TControl*> footer = {f.Panel3, f.Button1, f.Button2, f.Button3};
+    const struct {
+        TControl* control;
+        bool hide; // else disable
+        std::vector<TControl*> affected;
+    } cases[] = {
+        {f.Image1, true, {f.Image1}},
+        {f.Panel1, true, {f.Panel1, f.Label1, f.Image1}},
+        {f.Panel3, true, footer},
+        {f.Panel3, false, footer},
+        {f.Button2, false, {f.Button2}},
+        {&f, true, all}, // closed
+        {&f, false, all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.hide ? "hidden: " : "disabled: ")
+                                        << (c.control == &f ? L"the form" : c.control->Name));
+        const auto set = [&](bool on) { c.hide ? c.control->SetVisible(on) : c.control->SetEnabled(on); };
+        set(false);
+        for (const TControl* control : all) {
+            SCOPED_TRACE(control == &f ? L"the form" : control->Name);
+            const bool affected = std::find(c.affected.begin(), c.affected.end(), control) != c.affected.end();
+            const auto state = vcl::StateOf(*control);
+            EXPECT_EQ(state.invisible, c.hide && affected);
+            EXPECT_EQ(state.unavailable, !c.hide && affected);
+            if (control->IsWindowed() && control->Parent() == f.Panel3) {
+                EXPECT_EQ(state.focusable, !affected);
+            }
+        }
+        set(true);
+    }
 }
 
 TEST_F(Accessibility, HitTestFindsTheTopmostChildAtAPoint) {

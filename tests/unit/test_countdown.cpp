@@ -114,6 +114,55 @@ TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
     EXPECT_EQ(area.Right, left + 600 + 80);
 }
 
+// Repainting only the characters that change holds only where each character
+// is drawn in its own place from left to right. A text with right-to-left
+// characters, combining marks, surrogate pairs, letters that join or shape
+// with their neighbours, or an accelerator mark (the characters after it move)
+// is painted again where either text lies, whole.
+TEST_F(Countdown, ATextNotDrawnCharacterByCharacterIsRepaintedWhole) {
+    fake::Current().charWidth = 150;
+    TLabel& label = *F().txtTime;
+    const struct {
+        const wchar_t* before;
+        const wchar_t* after;
+        bool whole;
+    } cases[] = {
+        {L"0:59", L"0:58", false},                      // the time: its last digit only
+        {L"0:5\u4E00", L"0:5\u4E8C", false},          // ideographs keep their places
+        {L"0:\u00E91", L"0:\u00E92", false},          // a precomposed accent
+        {L"0:59", L"0:5\u05D0", true},                 // Hebrew runs right to left
+        {L"\u05D0:59", L"\u05D0:58", true},           // even with the change elsewhere
+        {L"0:5\u0628", L"0:5\u062A", true},           // Arabic letters join
+        {L"0:5\uFEDF", L"0:5\uFEE0", true},           // Arabic presentation forms
+        {L"0:e\u0301", L"0:e\u0300", true},           // combining accents
+        {L"0:5\u0915", L"0:5\u0916", true},           // Devanagari shapes
+        {L"0:5\u0E01", L"0:5\u0E02", true},           // Thai
+        {L"0:\xD83D\xDE00", L"0:\xD83D\xDE01", true}, // a surrogate pair
+        {L"0:5\u200D", L"0:6\u200D", true},           // a joiner
+        {L"&0:59", L"&0:58", true},                     // an accelerator mark
+    };
+    auto& painted = fake::Current().invalidated;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        label.SetCaption(c.before);
+        painted.clear();
+        label.SetCaption(c.after);
+        ASSERT_EQ(RectOf(&label), vcl::Bounds(0, 89, 1018, 538));
+        const TRect both = vcl::UnionRect(label.TextArea(c.before), label.TextArea(c.after));
+        if (c.whole) {
+            EXPECT_EQ(PaintedArea(), both);
+        } else {
+            EXPECT_LT(PaintedArea().Width(), both.Width());
+        }
+    }
+    // Without accelerator marks "&" is drawn as any other character.
+    label.ShowAccelChar = false;
+    label.SetCaption(L"&0:59");
+    painted.clear();
+    label.SetCaption(L"&0:58");
+    EXPECT_LT(PaintedArea().Width(), label.TextArea(L"&0:58").Width());
+}
+
 TEST_F(Countdown, AFullCountShowsEveryValueOnceAndBeepsOnceAtZero) {
     Start();
     EXPECT_EQ(Shown(), L"1:00"); // unchanged until the first tick

@@ -238,3 +238,73 @@ TEST_F(FormFixture, RunProgramReportsAFailedStartUpAndEndsWithOne) {
     EXPECT_EQ(fake::Current().errorBoxes, box);
     EXPECT_EQ(fake::Current().shownMainWindows.size(), 1u);
 }
+
+// A control deleted while its parent lives leaves the parent's controls, the
+// docking, the accessible tree and the focus; its place is painted again and
+// given to the docked controls beside it. Its own controls stay, without a
+// parent. (Under the sanitizers, a freed control still listed is a fault.)
+TEST_F(FormFixture, ADeletedControlLeavesItsParentAndTheWindow) {
+    Build();
+    TForm9& f = *Form9;
+    const TRect credit = RectOf(f.Label1);
+    fake::Current().invalidated.clear();
+    delete f.Label1;
+    f.Label1 = nullptr;
+    EXPECT_EQ(f.Panel1->Controls(), std::vector<TControl*>{f.Image1});
+    EXPECT_EQ(vcl::AccessibleChildren(*f.Panel1), std::vector<TControl*>{f.Image1});
+    EXPECT_EQ(fake::Current().invalidated, std::vector<TRect>{credit});
+    f.SetClientSize(1280, 977);
+    EXPECT_EQ(RectOf(f.Image1), Bounds(958, 24, 60, 65));
+
+    f.ActiveControl = f.Button2;
+    delete f.Button2;
+    f.Button2 = nullptr;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(f.TabStops(), (std::vector<TWinControl*>{f.Button1, f.Button3}));
+
+    // The footer goes with a button still focused; its buttons stay, orphaned.
+    f.ActiveControl = f.Button3;
+    delete f.Panel3;
+    f.Panel3 = nullptr;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(f.Button1->Parent(), nullptr);
+    EXPECT_EQ(f.Button3->Parent(), nullptr);
+    EXPECT_TRUE(f.TabStops().empty());
+    EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 89, 1280, 888));
+    EXPECT_EQ(vcl::AccessibleChildren(f), (std::vector<TControl*>{f.txtTime, f.Panel1}));
+}
+
+// A label is measured as it is drawn: by default "&" marks the next character
+// as the accelerator and is not drawn, "&&" draws one ampersand; with
+// ShowAccelChar off every character is drawn. The credit label is sized to
+// its text (10 per character drawn), against the header's right edge.
+TEST_F(FormFixture, ALabelIsSizedByItsCaptionAsDrawn) {
+    Build();
+    TLabel& label = *Form9->Label1;
+    EXPECT_TRUE(label.ShowAccelChar);
+    const struct {
+        const wchar_t* caption;
+        bool showAccelChar;
+        int width;
+    } cases[] = {{L"&Start", true, 50}, {L"A&&B", true, 30}, {L"&&&x", true, 20}, {L"Start", true, 50},
+                 {L"&Start", false, 60}, {L"A&&B", false, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.caption << (c.showAccelChar ? "" : " without accelerators"));
+        label.ShowAccelChar = c.showAccelChar;
+        label.SetCaption(L"?");
+        fake::Current().measures.clear();
+        label.SetCaption(c.caption);
+        EXPECT_EQ(RectOf(&label), Bounds(1018 - c.width, 0, c.width, 89));
+        ASSERT_FALSE(fake::Current().measures.empty());
+        for (const auto& [text, accel] : fake::Current().measures) EXPECT_EQ(accel, c.showAccelChar) << text;
+    }
+
+    // A description may turn the marks off.
+    const std::string good = fake::Current().descriptions[L"TFORM9"];
+    fake::Current().descriptions[L"TFORM9"] = Replace(good, "      ParentColor = False\n",
+                                                      "      ParentColor = False\n      ShowAccelChar = False\n");
+    TForm9* second = nullptr;
+    Application->CreateForm(second);
+    EXPECT_FALSE(second->Label1->ShowAccelChar);
+    EXPECT_TRUE(second->txtTime->ShowAccelChar);
+}

@@ -249,6 +249,36 @@ TEST(PngReader, EveryTruncationAndEveryFlippedByteIsRefused) {
     }
 }
 
+// The reader's own checksums stand in for zlib's in the exe (inflate's
+// Adler-32 check included), so they must agree with zlib's everywhere: at
+// every length around Adler-32's reduction every 5552 bytes, on bytes of 0xFF
+// (its largest sums), and continuing from values other than the initial ones.
+TEST(PngChecksums, AgreeWithZlibsOnEveryLengthAndFromAnyStart) {
+    Bytes random(3 * 5552 + 7), ones(3 * 5552 + 7, 0xFF);
+    std::uint32_t seed = 99;
+    for (auto& b : random) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    const std::size_t lengths[] = {0, 1, 2, 3, 4, 15, 16, 17, 5551, 5552, 5553, 2 * 5552, 3 * 5552 + 7};
+    const std::uint32_t starts[][2] = {{0, 1}, {0xFFFFFFFFu, 0xFFF0FFF0u}, {0x12345678u, 0x0001FFF0u}};
+    for (const Bytes* data : {&random, &ones}) {
+        for (std::size_t length : lengths) {
+            for (const auto& start : starts) {
+                const uInt n = static_cast<uInt>(length);
+                EXPECT_EQ(vcl::png::Crc32(start[0], data->data(), length), crc32(start[0], data->data(), n))
+                    << "CRC-32 of " << length << " bytes from " << start[0];
+                EXPECT_EQ(vcl::png::Adler32(start[1], data->data(), length), adler32(start[1], data->data(), n))
+                    << "Adler-32 of " << length << " bytes from " << start[1];
+            }
+        }
+    }
+    // The check values that every description of the two gives: the digits 1 to 9.
+    const std::uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(vcl::png::Crc32(0, digits, 9), 0xCBF43926u);
+    EXPECT_EQ(vcl::png::Adler32(1, digits, 9), 0x091E01DEu);
+}
+
 TEST(PngPictureType, IsRegisteredAndChosenByTheStoredClassName) {
     vcl::RegisterPictureTypes();
     bool found = false;

@@ -165,6 +165,21 @@ HWND WindowBelow(const TControl& control) {
     return nullptr;
 }
 
+// A control's state, with what the system adds: a control in a hidden window
+// is hidden, one in a disabled window unavailable (a modal box disables the
+// window it belongs to); neither takes the focus then.
+vcl::AccessibleState SystemStateOf(const TControl& control) {
+    vcl::AccessibleState state = vcl::StateOf(control);
+    for (const TControl* c = &control; c; c = c->Parent()) {
+        if (HWND hwnd = WindowOf(*c)) {
+            state.invisible |= !IsWindowVisible(hwnd);
+            state.unavailable |= !IsWindowEnabled(hwnd);
+        }
+    }
+    state.focusable &= !state.invisible && !state.unavailable;
+    return state;
+}
+
 bool IsWithin(const TControl& control, const TControl& ancestor) {
     for (const TControl* c = &control; c; c = c->Parent()) {
         if (c == &ancestor) return true;
@@ -179,7 +194,9 @@ VARIANT ChildIdVariant(LONG id) {
     return v;
 }
 
-// One control's object.
+// One control's object. It says which window it is, or lies in, as the
+// system's own objects do (IOleWindow), so that a reader that asks which
+// window an object belongs to gets a button's own window, not the form's.
 class AccessibleObject final : public IAccessible {
 public:
     AccessibleObject(AccessibleTree& tree, const TControl& control) : tree_(&tree), control_(&control) {
@@ -191,11 +208,14 @@ public:
         if (!out) return E_POINTER;
         if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
             *out = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
+        } else if (riid == __uuidof(IOleWindow)) {
+            *out = &window_;
+        } else {
+            *out = nullptr;
+            return E_NOINTERFACE;
         }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
     }
     ULONG STDMETHODCALLTYPE AddRef() noexcept override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
     ULONG STDMETHODCALLTYPE Release() noexcept override {
@@ -303,7 +323,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) noexcept override {
         return RunOn(id, [&](const TControl& target) -> HRESULT {
-            if (flags != SELFLAG_TAKEFOCUS || !vcl::StateOf(target).focusable) return DISP_E_MEMBERNOTFOUND;
+            if (flags != SELFLAG_TAKEFOCUS || !SystemStateOf(target).focusable) return DISP_E_MEMBERNOTFOUND;
             SetFocus(WindowOf(target));
             return S_OK;
         });
@@ -342,6 +362,8 @@ public:
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT id) noexcept override {
         return RunOn(id, [&](const TControl& target) -> HRESULT {
             if (vcl::DefaultActionOf(target).empty()) return DISP_E_MEMBERNOTFOUND;
+            // A disabled button, or one while a box is up, is not pressed.
+            if (SystemStateOf(target).unavailable) return E_ACCESSDENIED;
             // A button is pressed as a click presses it, after the reader's
             // call has returned: the click's handler may show a box, which
             // must not keep the reader waiting.
@@ -437,20 +459,52 @@ private:
         return ROLE_SYSTEM_CLIENT;
     }
     LONG State(const TControl& control) const {
-        const vcl::AccessibleState s = vcl::StateOf(control);
+        const vcl::AccessibleState s = SystemStateOf(control);
         LONG state = 0;
         if (s.focusable) state |= STATE_SYSTEM_FOCUSABLE;
         if (s.readOnly) state |= STATE_SYSTEM_READONLY;
         if (s.unavailable) state |= STATE_SYSTEM_UNAVAILABLE;
+        if (s.invisible) state |= STATE_SYSTEM_INVISIBLE;
         if (FocusedControl() == &control) state |= STATE_SYSTEM_FOCUSED;
-        HWND hwnd = WindowBelow(control);
-        if (!hwnd || !IsWindowVisible(hwnd)) state |= STATE_SYSTEM_INVISIBLE;
+        // The button drawn as the default one (the focused one) says so.
+        HWND hwnd = WindowOf(control);
+        if (hwnd && vcl::RoleOf(control) == vcl::AccessibleRole::PushButton &&
+            (GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            state |= STATE_SYSTEM_DEFAULT;
+        }
         return state;
     }
+
+    // The object's IOleWindow: a part of it that answers for it (a second
+    // base class would cost the program the runtime's support of multiple
+    // inheritance, for a few kilobytes).
+    class WindowPart final : public IOleWindow {
+    public:
+        explicit WindowPart(AccessibleObject& object) : object_(object) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
+            return object_.QueryInterface(riid, out);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() noexcept override { return object_.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() noexcept override { return object_.Release(); }
+        // The window the control is, or lies in.
+        HRESULT STDMETHODCALLTYPE GetWindow(HWND* hwnd) noexcept override {
+            if (!hwnd) return E_POINTER;
+            *hwnd = nullptr;
+            return object_.Run([&](const TControl& self) {
+                *hwnd = WindowBelow(self);
+                return *hwnd ? S_OK : E_FAIL;
+            });
+        }
+        HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) noexcept override { return E_NOTIMPL; }
+
+    private:
+        AccessibleObject& object_;
+    };
 
     LONG refs_ = 1;
     ComRef<AccessibleTree> tree_;
     const TControl* control_;
+    WindowPart window_{*this};
 };
 
 } // namespace
@@ -486,7 +540,7 @@ void AccessibleTree::Disconnect() noexcept {
 LRESULT AccessibleServer::Answer(TCustomForm& form, TWinControl& control, WPARAM wp, LPARAM lp) noexcept {
     // lParam is compared as a 32-bit value: 64-bit systems may or may not
     // extend a negative object id's sign.
-    if (static_cast<DWORD>(lp) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
+    if (disconnected_ || static_cast<DWORD>(lp) != static_cast<DWORD>(OBJID_CLIENT)) return 0;
     try {
         const OleRuntime* ole = OleRuntime::Get();
         if (!ole) return 0;
@@ -501,6 +555,7 @@ LRESULT AccessibleServer::Answer(TCustomForm& form, TWinControl& control, WPARAM
 }
 
 void AccessibleServer::Disconnect() noexcept {
+    disconnected_ = true;
     if (!tree_) return;
     tree_->Disconnect();
     std::exchange(tree_, nullptr)->Release();

@@ -148,12 +148,4 @@ void RegisterWindowClass(const wchar_t* name, bool form) {
     RegisterClassExW(&wc);
 }
 
-TCustomForm* FormOfWindow(HWND hwnd) {
-    // Only a window of this thread whose procedure is the forms' own was made
-    // by the layer for a form: the record stored with it can be trusted.
-    if (!hwnd || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return nullptr;
-    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) != kFormWindowProc) return nullptr;
-    return static_cast<TCustomForm*>(ControlOf(hwnd));
-}
-
 } // namespace vcl::win32

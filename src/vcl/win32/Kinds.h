@@ -1,7 +1,7 @@
 // What each kind of control is to the window system: its system window, how
 // it paints, what its window's notifications and keys do. One object per
-// class of control, found by the control's class (Kinds_win.cpp); a new kind
-// of control brings its own object and one line there.
+// class of control, found by the control's class (Kinds_win.cpp); each class
+// in ../ControlClasses.h brings its own object.
 #pragma once
 
 #include <windows.h>
@@ -47,11 +47,10 @@ public:
 // without one of their own (forms).
 const ControlKind& KindOf(const TComponent& component);
 
-// The kinds (in their controls' files).
-const ControlKind& ButtonKind();
-const ControlKind& ImageKind();
-const ControlKind& LabelKind();
-const ControlKind& PanelKind();
-const ControlKind& TimerKind();
+// The kind of each class in ../ControlClasses.h: LabelKind() for TLabel, in
+// its file Label_win.cpp.
+#define ZEMBRIK_CONTROL(Class, File) const ControlKind& File##Kind();
+#include "../ControlClasses.h"
+#undef ZEMBRIK_CONTROL
 
 } // namespace vcl::win32

@@ -1,4 +1,4 @@
-// The kinds of control by class: the one list a new kind of control joins.
+// The kinds of control by class, as ../ControlClasses.h lists them.
 #include <typeinfo>
 #include <utility>
 
@@ -14,8 +14,9 @@ WindowKind ControlKind::Window(const TWinControl&) const {
 const ControlKind& KindOf(const TComponent& component) {
     static const ControlKind none;
     static const std::pair<const std::type_info*, const ControlKind*> kinds[] = {
-        {&typeid(TButton), &ButtonKind()}, {&typeid(TImage), &ImageKind()}, {&typeid(TLabel), &LabelKind()},
-        {&typeid(TPanel), &PanelKind()},   {&typeid(TTimer), &TimerKind()},
+#define ZEMBRIK_CONTROL(Class, File) {&typeid(Class), &File##Kind()},
+#include "../ControlClasses.h"
+#undef ZEMBRIK_CONTROL
     };
     const std::type_info& type = typeid(component);
     for (const auto& [t, kind] : kinds) {

@@ -56,7 +56,8 @@ public:
         case TTextLayout::tlBottom: text.top = r.bottom - tm.tmHeight; break;
         }
         text.bottom = text.top + tm.tmHeight;
-        const UINT format = DT_SINGLELINE | DT_NOCLIP | DT_TOP | HorizontalFormat(label.Alignment);
+        // The caption is measured with the same line format (System_win.cpp).
+        const UINT format = LineFormat(label.ShowAccelChar) | DT_NOCLIP | DT_TOP | HorizontalFormat(label.Alignment);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ToColorRef(label.Font().Color));
         DrawTextW(dc, label.Caption().c_str(), static_cast<int>(label.Caption().size()), &text, format);

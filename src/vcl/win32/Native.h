@@ -22,7 +22,8 @@ class AccessibleTree;
 // The accessible objects a form has handed out to assistive technology
 // (Accessible_win.cpp): made at the first WM_GETOBJECT, disconnected from
 // their clients when the form's window is destroyed, and at the latest when
-// this goes, before the window does.
+// this goes, before the window does. Once disconnected, none of the form's
+// windows hands out objects of its own again.
 class AccessibleServer {
 public:
     AccessibleServer() = default;
@@ -32,20 +33,25 @@ public:
     // Answers WM_GETOBJECT for the form or one of its windowed controls:
     // the object's reference, or 0 when the system's default answer applies.
     LRESULT Answer(TCustomForm& form, TWinControl& control, WPARAM wp, LPARAM lp) noexcept;
-    // Objects held by clients answer an error from now on.
+    // Objects held by clients answer an error from now on, and the system's
+    // default answer applies to every later request.
     void Disconnect() noexcept;
 
 private:
     AccessibleTree* tree_ = nullptr; // one reference of the tree's count
+    bool disconnected_ = false;
 };
 
 // One system window of the layer, owned by the component's record: made by
 // the layer, attached to its record when it is created, detached when the
 // system destroys it (WM_NCDESTROY), whether the record destroyed it or its
-// parent window took it along.
+// parent window took it along. While attached, the record is listed in the
+// layer's table of its windows (Windows_win.cpp).
 struct WindowRecord : NativeHandle {
     UniqueWindow window;
-    ~WindowRecord() override { window.reset(); }
+    ~WindowRecord() override;
+    HWND listedAs = nullptr;              // the window it is listed under while attached
+    WindowRecord* nextListed = nullptr;   // the record listed before it
 };
 
 // A windowed control's system window and the GDI objects it paints with.
@@ -92,14 +98,15 @@ struct TimerNative : WindowRecord {
 // take the forms' messages, or a container's.
 void RegisterWindowClass(const wchar_t* name, bool form);
 
-// Gives a window just created to its record: the only place where the
-// record is stored with the window.
+// Gives a window just created to its record, and lists it in the layer's
+// table of its windows.
 void AttachWindow(WindowRecord& record, HWND hwnd);
 // The window is being destroyed (WM_NCDESTROY): the record lets it go.
 void DetachWindow(WindowRecord& record, HWND hwnd);
-// The record attached to one of the layer's windows; null for any other
-// window of this thread. A window named by a message from outside (a command's
-// sender) must be checked first (OwnControl).
+// The record attached to one of the layer's windows, found in the layer's
+// table; null for any other window. Nothing the system keeps with the window
+// is trusted for it: any process on the desktop may overwrite a window's user
+// data.
 WindowRecord* RecordOf(HWND hwnd);
 // The control a window of the layer was made for; null when it is going.
 TWinControl* ControlOf(HWND hwnd);
@@ -121,6 +128,9 @@ TWinControl* OwnControl(const TCustomForm& form, HWND hwnd);
 std::wstring ModulePath(HMODULE module, DWORD maxChars);
 COLORREF ToColorRef(TColor color);
 UniqueFont CreateFontFor(const TFont& font);
+// DrawText's flags for one line of text, measured or drawn alike: "&" marks
+// an accelerator only with accelMarks.
+UINT LineFormat(bool accelMarks);
 
 // ---- visual styles (Styles_win.cpp) ----
 

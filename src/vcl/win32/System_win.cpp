@@ -28,6 +28,10 @@ UniqueFont CreateFontFor(const TFont& font) {
                                   font.Name.c_str()));
 }
 
+UINT LineFormat(bool accelMarks) {
+    return accelMarks ? DT_SINGLELINE : DT_SINGLELINE | DT_NOPREFIX;
+}
+
 } // namespace vcl::win32
 
 const void* vcl::platform::CallerAddress() {
@@ -61,7 +65,7 @@ int vcl::platform::ScreenPixelsPerInch() {
     return GetDeviceCaps(dc.get(), LOGPIXELSY);
 }
 
-vcl::platform::TextSize vcl::platform::MeasureText(const TFont& font, const std::wstring& text) {
+vcl::platform::TextSize vcl::platform::MeasureText(const TFont& font, const std::wstring& text, bool accelMarks) {
     // A memory DC of the screen's kind measures as the screen does, without
     // asking the window system for the screen's own DC (a tenth of the time).
     win32::UniqueDC dc(CreateCompatibleDC(nullptr));
@@ -69,9 +73,12 @@ vcl::platform::TextSize vcl::platform::MeasureText(const TFont& font, const std:
     win32::SelectGuard select(dc.get(), hfont.get());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc.get(), &tm);
-    SIZE size{0, tm.tmHeight};
-    if (!text.empty()) GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
-    return {size.cx, size.cy};
+    // Measured by what draws it, with the same flags (Label_win.cpp).
+    RECT r{0, 0, 0, 0};
+    if (!text.empty()) {
+        DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &r, win32::LineFormat(accelMarks) | DT_CALCRECT);
+    }
+    return {r.right - r.left, tm.tmHeight};
 }
 
 void vcl::platform::PlayAlertSound(unsigned type) {

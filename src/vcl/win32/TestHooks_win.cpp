@@ -66,11 +66,16 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
     static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
     // And it posts wParam ticks of an abandoned period on request.
     static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
+    // And it cuts its readers off, as its window's destruction does.
+    static const UINT disconnectRequest = RegisterWindowMessageW(L"Zembrik.DisconnectReaders");
     if (msg == liveHandlesQuery && wp <= 2) result = LiveHandles(static_cast<HandleKind>(wp));
     else if (msg == liveHandlesQuery && wp == 3) result = Faults();
     else if (msg == liveHandlesQuery && wp == 4) result = GetModuleHandleW(L"oleacc.dll") != nullptr;
     else if (msg == staleTicksRequest) result = PostStaleTicks(form, wp);
-    else return false;
+    else if (msg == disconnectRequest) {
+        NativeWindow(form)->accessible.Disconnect();
+        result = 1;
+    } else return false;
     return true;
 }
 

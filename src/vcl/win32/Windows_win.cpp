@@ -71,25 +71,59 @@ HICON ProgramIcon() {
     return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
+// The layer's table of its windows: the records attached to one, the latest
+// first. A window procedure gets a handle and nothing else it can trust, and
+// finds the window's record here. Like the system's own table of the window
+// classes a program registers, it belongs to the process; the program makes,
+// uses and destroys its windows on its one thread. A handful of windows: a
+// list is the whole table.
+WindowRecord* listed = nullptr;
+
+void Unlist(WindowRecord& record) {
+    for (WindowRecord** r = &listed; *r; r = &(*r)->nextListed) {
+        if (*r == &record) {
+            *r = record.nextListed;
+            break;
+        }
+    }
+    record.listedAs = nullptr;
+    record.nextListed = nullptr;
+}
+
 } // namespace
+
+WindowRecord::~WindowRecord() {
+    window.reset();
+    // Its window is gone; should the system have kept it, the record goes
+    // from the table all the same.
+    if (listedAs) Unlist(*this);
+}
 
 void AttachWindow(WindowRecord& record, HWND hwnd) {
     record.window.reset(hwnd);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&record));
+    record.listedAs = hwnd;
+    record.nextListed = listed;
+    listed = &record;
 }
 
-void DetachWindow(WindowRecord& record, HWND hwnd) {
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+void DetachWindow(WindowRecord& record, HWND) {
+    Unlist(record);
     record.window.Forget();
 }
 
 WindowRecord* RecordOf(HWND hwnd) {
-    return reinterpret_cast<WindowRecord*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    WindowRecord* r = listed;
+    while (r && r->listedAs != hwnd) r = r->nextListed;
+    return r;
 }
 
 TWinControl* ControlOf(HWND hwnd) {
     auto* native = dynamic_cast<WindowNative*>(RecordOf(hwnd));
     return native ? native->control : nullptr;
+}
+
+TCustomForm* FormOfWindow(HWND hwnd) {
+    return dynamic_cast<TCustomForm*>(ControlOf(hwnd));
 }
 
 WindowNative* NativeWindow(const TComponent& component) {

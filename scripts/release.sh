@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Makes a release of the 32-bit product in dist/:
+#   Zembrik-VERSION-portable.zip   Zembrik.exe, README.txt, NOTICES.txt
+#   Zembrik-VERSION-setup.exe      the per-user installer (NSIS)
+#   winget/                        the Windows Package Manager's manifests
+#   SHA256SUMS                     over every file above
+#
+#   release.sh                     builds the product from scratch in build/release
+#   release.sh --prebuilt DIR      packs DIR/Zembrik.exe, built from this commit, instead
+#   release.sh --out DIR           writes the release to DIR instead of dist/
+#
+# VERSION is the four numbers of the exe's version resource (src/res/version.h).
+# Two runs from one commit give the same bytes: times come from the commit
+# (SOURCE_DATE_EPOCH), unless the release is signed. It is signed with
+# Authenticode when ZEMBRIK_SIGN_PKCS12 names a PKCS#12 file
+# (packaging/sign.sh tells the rest): the exe before it is packed, the
+# uninstaller before the installer packs it, and the installer. The last line
+# says whether the release is signed. Settings the sources do not tell (the
+# winget identifier, download and release-notes addresses, licence) are in
+# packaging/release.conf.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+pack="$root/packaging"
+py=/usr/bin/python3
+source "$pack/release.conf"
+
+prebuilt=""
+dist="$root/dist"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prebuilt) prebuilt="$(realpath "$2")"; shift 2 ;;
+    --out) dist="$(realpath -m "$2")"; shift 2 ;;
+    *) echo "usage: release.sh [--prebuilt DIR] [--out DIR]" >&2; exit 2 ;;
+  esac
+done
+
+command -v makensis >/dev/null || { echo "release.sh: makensis is missing (bash scripts/setup-deps.sh installs it)" >&2; exit 1; }
+if [ -n "${ZEMBRIK_SIGN_PKCS12:-}" ] && ! command -v osslsigncode >/dev/null; then
+  echo "release.sh: osslsigncode is missing (bash scripts/setup-deps.sh installs it)" >&2; exit 1
+fi
+
+cd "$root"
+commit="$(git rev-parse --short HEAD)"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git log -1 --format=%ct)"
+fi
+export SOURCE_DATE_EPOCH
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "note: the working tree has uncommitted changes: this release is not commit $commit" >&2
+fi
+
+work="$root/build/release"
+if [ -n "$prebuilt" ]; then
+  build="$prebuilt"
+  rm -rf "$work/stage"
+else
+  echo "== building the product from scratch in build/release/i686"
+  build="$work/i686"
+  rm -rf "$work"
+  ZEMBRIK_BUILD_DIR="$build" bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF -DZEMBRIK_PROBE=OFF >/dev/null
+fi
+exe="$build/Zembrik.exe"
+[ -f "$exe" ] || { echo "release.sh: no $exe" >&2; exit 1; }
+if ! report="$("$py" "$root/tests/hardening/check_pe.py" "$exe")"; then
+  echo "$report" >&2; echo "release.sh: the exe is not fit to ship" >&2; exit 1
+fi
+
+version="$("$py" "$pack/release.py" version "$exe")"
+publisher="$("$py" "$pack/release.py" publisher "$root/src/ufZembrik.dfm")"
+zlib_h="$(sed -n 's/^ZLIB_INCLUDE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")/zlib.h"
+licence=()
+for f in LICENSE LICENSE.txt LICENSE.md COPYING; do
+  if [ -f "$root/$f" ]; then licence=("$root/$f"); break; fi
+done
+echo "== Zembrik $version by $publisher, from commit $commit ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
+
+stage="$work/stage"
+mkdir -p "$stage"
+# The output directory is emptied: only an earlier release's may be.
+if [ -d "$dist" ] && [ -n "$(ls -A "$dist")" ] && [ ! -f "$dist/SHA256SUMS" ]; then
+  echo "release.sh: $dist holds files of no release; not emptying it" >&2; exit 1
+fi
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$exe" "$stage/Zembrik.exe"
+bash "$pack/sign.sh" "$stage/Zembrik.exe"
+"$py" "$pack/release.py" text "$pack/README.txt" "$stage/README.txt" VERSION="$version" PUBLISHER="$publisher"
+"$py" "$pack/release.py" notices "$stage/NOTICES.txt" "$zlib_h" "${licence[@]}"
+
+zip_name="Zembrik-$version-portable.zip"
+setup_name="Zembrik-$version-setup.exe"
+"$py" "$pack/release.py" zip "$dist/$zip_name" \
+  Zembrik.exe="$stage/Zembrik.exe" README.txt="$stage/README.txt" NOTICES.txt="$stage/NOTICES.txt"
+echo "== the installer (NSIS $(makensis -VERSION))"
+bash "$pack/make-installer.sh" "$version" "$publisher" "$stage/Zembrik.exe" "$dist/$setup_name"
+
+"$py" "$pack/release.py" winget "$dist/winget" \
+  id="$ZEMBRIK_WINGET_ID" version="$version" publisher="$publisher" installer="$dist/$setup_name" \
+  installer_url="${ZEMBRIK_INSTALLER_URL//@VERSION@/$version}" \
+  release_notes_url="${ZEMBRIK_RELEASE_NOTES_URL//@VERSION@/$version}" license="$ZEMBRIK_LICENSE"
+"$py" "$pack/release.py" sums "$dist"
+
+echo "== ${dist#$root/}/"
+(cd "$dist" && find . -type f | sort | sed 's|^\./||' | while read -r f; do printf '%9d  %s\n' "$(stat -c %s "$f")" "$f"; done)
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS)
+for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_RELEASE_NOTES_URL; do
+  case "${!setting}" in
+    *example.invalid*) echo "note: the winget manifests give a placeholder address: set $setting (packaging/release.conf)" ;;
+  esac
+done
+if [ -n "${ZEMBRIK_SIGN_PKCS12:-}" ]; then
+  echo "Signed with Authenticode (SHA-256) by the certificate in $ZEMBRIK_SIGN_PKCS12: Zembrik.exe, the uninstaller and the installer."
+else
+  echo "UNSIGNED release: no code-signing certificate was given (ZEMBRIK_SIGN_PKCS12), so Windows will name no publisher for these files."
+fi

@@ -1,0 +1,340 @@
+#!/usr/bin/python3
+"""Installs, runs, installs again and uninstalls the release under Wine, in
+the prefix WINEPREFIX (fresh: a copy made for this run), with WINE and
+WINESERVER from scripts/wine-env.sh and a display in DISPLAY:
+
+    test_install.py --setup SETUP --older OLDER --exe EXE --probe PROBE
+                    [--signed-setup SIGNED --ca CA]
+
+SETUP    the release's installer; EXE the program it holds
+OLDER    an installer of an older version of the same program
+PROBE    release_probe.exe (x86_64), which reads the Start menu's shortcut
+         through the shell and runs the installed program
+SIGNED   a signed release's installer, installed last; CA the certificate
+         whose signatures the installed files must carry
+
+What the installer changes is read from the prefix itself: its files under
+drive_c/users and its registry files (user.reg for the user's registry,
+system.reg for the machine's), compared before and after each step.
+"""
+
+import argparse
+import hashlib
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "packaging"))
+import release  # noqa: E402
+
+PRODUCT = "Zembrik"
+UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+KEY = UNINSTALL + "\\" + PRODUCT
+# What Wine itself rewrites in the machine's registry each time its server
+# starts (the devices it finds): not the installer's doing.
+WINE_DEVICE_KEYS = re.compile(r"^System\\CurrentControlSet\\(Control\\Class|Control\\DeviceClasses|Enum)\\")
+
+PREFIX = os.environ["WINEPREFIX"]
+WINE = os.environ["WINE"]
+WINESERVER = os.environ["WINESERVER"]
+failures = []
+
+
+def check(ok, what):
+    print(f"  {'ok  ' if ok else 'FAIL'} {what}", flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def step(title):
+    print(f"== {title}", flush=True)
+
+
+def wine(*args, timeout=300):
+    """Runs a program in the prefix, then waits until every process of the
+    prefix has ended (an NSIS uninstaller goes on in a copy of itself)."""
+    done = subprocess.run([WINE, *args], capture_output=True, timeout=timeout)
+    subprocess.run([WINESERVER, "-w"], timeout=timeout)
+    return done
+
+
+def unix_path(windows):
+    if windows[1:3] != ":\\":
+        raise ValueError(f"not an absolute Windows path: {windows}")
+    drive = windows[0].lower()
+    base = os.path.join(PREFIX, "drive_c") if drive == "c" else os.path.join(PREFIX, "dosdevices", drive + ":")
+    return os.path.join(base, *windows[3:].split("\\"))
+
+
+def windows_path(unix):
+    return "Z:" + os.path.abspath(unix).replace("/", "\\")
+
+
+# The registry files: "[key] time" lines, "#..." metadata, "name"=value lines
+# (long ones continued with a trailing backslash).
+
+def reg_unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c != "\\":
+            out.append(c)
+            i += 1
+            continue
+        n = text[i + 1]
+        if n == "x":
+            digits = re.match(r"[0-9a-fA-F]{1,4}", text[i + 2:]).group(0)
+            out.append(chr(int(digits, 16)))
+            i += 2 + len(digits)
+        else:
+            out.append({"n": "\n", "r": "\r", "t": "\t", "0": "\0"}.get(n, n))
+            i += 2
+    return "".join(out)
+
+
+def split_name(line):
+    """'"name"=rest' or '@=rest' as (name, rest)."""
+    if line.startswith("@="):
+        return "", line[2:]
+    i = 1
+    while line[i] != '"':
+        i += 2 if line[i] == "\\" else 1
+    return reg_unescape(line[1:i]), line[i + 2:]
+
+
+def read_registry(name):
+    keys, key, pending = {}, None, ""
+    with open(os.path.join(PREFIX, name), encoding="utf-8", errors="replace") as f:
+        for raw in f:
+            line = pending + raw.rstrip("\n")
+            if line.endswith("\\") and not line.endswith("\\\\"):
+                pending = line[:-1]
+                continue
+            pending = ""
+            line = line.strip()
+            if line.startswith("["):
+                key = reg_unescape(re.match(r"\[(.*)\]", line).group(1))
+                keys[key] = {}
+            elif key is not None and (line.startswith('"') or line.startswith("@=")):
+                value_name, value = split_name(line)
+                keys[key][value_name] = value
+    return keys
+
+
+def value(raw):
+    """A stored value as Python sees it: str for strings, int for dwords."""
+    if raw.startswith('"'):
+        return reg_unescape(raw[1:-1])
+    if raw.startswith("dword:"):
+        return int(raw[6:], 16)
+    return raw
+
+
+def snapshot():
+    files = {}
+    users = os.path.join(PREFIX, "drive_c", "users")
+    for base, dirs, names in os.walk(users):
+        for d in dirs:
+            files[os.path.relpath(os.path.join(base, d), users) + "/"] = None
+        for n in names:
+            path = os.path.join(base, n)
+            if os.path.islink(path):
+                files[os.path.relpath(path, users)] = ("link", os.readlink(path))
+            else:
+                with open(path, "rb") as f:
+                    files[os.path.relpath(path, users)] = hashlib.sha256(f.read()).hexdigest()
+    return {"files": files, "user": read_registry("user.reg"), "machine": read_registry("system.reg")}
+
+
+def changes(before, after, ignore=lambda key: False):
+    """What differs between two registries or file sets, as readable lines."""
+    lines = []
+    for key in sorted(set(before) | set(after)):
+        if ignore(key):
+            continue
+        if key not in after:
+            lines.append(f"removed {key}")
+        elif key not in before:
+            lines.append(f"added {key}")
+        elif before[key] != after[key]:
+            if isinstance(before[key], dict):
+                for name in sorted(set(before[key]) | set(after[key])):
+                    if before[key].get(name) != after[key].get(name):
+                        lines.append(f"changed {key} value {name!r}: {before[key].get(name)} -> {after[key].get(name)}")
+            else:
+                lines.append(f"changed {key}")
+    return lines
+
+
+def show(lines, limit=12):
+    return "".join(f"\n      {line}" for line in lines[:limit]) + (f"\n      … {len(lines) - limit} more" if len(lines) > limit else "")
+
+
+def entries(user):
+    """The uninstall entries that name the program."""
+    return [k for k, v in user.items() if k.startswith(UNINSTALL + "\\") and value(v.get("DisplayName", "")) == PRODUCT]
+
+
+def shortcuts(files):
+    return [f for f in files if f.lower().endswith(".lnk") and PRODUCT.lower() in f.lower()]
+
+
+def install_files(files, install_dir_rel):
+    return sorted(f[len(install_dir_rel):] for f in files if f.startswith(install_dir_rel) and f != install_dir_rel)
+
+
+def installed_stamps(files):
+    """The modification times of the files in the install folder, by name."""
+    folder = os.path.join("Programs", PRODUCT) + os.sep
+    users = os.path.join(PREFIX, "drive_c", "users")
+    return {f: os.stat(os.path.join(users, f)).st_mtime_ns for f in files
+            if folder in f and files[f] is not None}
+
+
+def check_installed(state, before, version, publisher, exe_bytes, folders):
+    user, files = state["user"], state["files"]
+    local, programs = folders
+    instdir = local + "\\Programs\\" + PRODUCT
+    rel = os.path.relpath(unix_path(instdir), os.path.join(PREFIX, "drive_c", "users")) + "/"
+    check(install_files(files, rel) == ["Uninstall.exe", "Zembrik.exe"],
+          f"the install folder holds Zembrik.exe and Uninstall.exe only: {install_files(files, rel)}")
+    with open(unix_path(instdir + "\\Zembrik.exe"), "rb") as f:
+        check(f.read() == exe_bytes, "the installed Zembrik.exe is the release's")
+    check(len(shortcuts(files)) == 1, f"one Start-menu shortcut: {shortcuts(files)}")
+    check(entries(user) == [KEY], f"one uninstall entry, {KEY}: {entries(user)}")
+    values = {name: value(raw) for name, raw in user.get(KEY, {}).items()}
+    size_kb = sum(os.path.getsize(unix_path(instdir + "\\" + n)) for n in ("Zembrik.exe", "Uninstall.exe")) // 1024
+    expected = {
+        "DisplayName": PRODUCT,
+        "DisplayVersion": version,
+        "Publisher": publisher,
+        "DisplayIcon": instdir + "\\Zembrik.exe,0",
+        "InstallLocation": instdir,
+        "EstimatedSize": size_kb,
+        "NoModify": 1,
+        "NoRepair": 1,
+        "UninstallString": f'"{instdir}\\Uninstall.exe"',
+        "QuietUninstallString": f'"{instdir}\\Uninstall.exe" /S',
+    }
+    check(values == expected, "the uninstall entry's values" + show(changes({"entry": expected}, {"entry": values})))
+    machine = changes(before["machine"], state["machine"], lambda k: WINE_DEVICE_KEYS.match(k))
+    check(not machine, "the machine's registry is untouched (a per-user install)" + show(machine))
+    user_changes = [c for c in changes(before["user"], user) if not c.startswith(("added " + UNINSTALL,))]
+    check(not user_changes, "the user's registry changed only under the Uninstall key" + show(user_changes))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--setup", required=True)
+    parser.add_argument("--older", required=True)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--signed-setup")
+    parser.add_argument("--ca")
+    args = parser.parse_args()
+
+    version = release.version(args.setup)
+    older = release.version(args.older)
+    publisher = release.publisher(os.path.join(HERE, "..", "..", "src", "ufZembrik.dfm"))
+    with open(args.exe, "rb") as f:
+        exe_bytes = f.read()
+
+    subprocess.run([WINESERVER, "-w"])
+    before = snapshot()
+    check(not entries(before["user"]) and not shortcuts(before["files"]), "the fresh prefix has no Zembrik")
+
+    step(f"a silent install of version {older}")
+    done = wine(args.older, "/S")
+    check(done.returncode == 0, f"the older installer ends with 0: {done.returncode}")
+    state = snapshot()
+    check([value(state["user"].get(KEY, {}).get("DisplayVersion", '""'))] == [older],
+          f"the entry gives version {older}")
+
+    step(f"a silent install of version {version} over it")
+    done = wine(args.setup, "/S")
+    check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+
+    step("the shortcut through the shell, the installed program, and an install while it runs")
+    installed = {k: v for k, v in snapshot().items() if k != "machine"}
+    stamps = installed_stamps(installed["files"])
+    probe = wine(args.probe, windows_path(args.setup))
+    facts = dict(line.split("=", 1) for line in probe.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
+    check(probe.returncode == 0 and "error" not in facts,
+          f"release_probe.exe ran: {probe.returncode} {facts.get('error', '')}")
+    folders = (facts.get("local_app_data", "C:\\"), facts.get("programs", "C:\\"))
+    instdir = folders[0] + "\\Programs\\" + PRODUCT
+    state = snapshot()
+    check_installed(state, before, version, publisher, exe_bytes, folders)
+    check(facts.get("link.target") == instdir + "\\Zembrik.exe", f"the shortcut's target: {facts.get('link.target')}")
+    check((facts.get("link.icon"), facts.get("link.icon_index")) == (instdir + "\\Zembrik.exe", "0"),
+          f"the shortcut's icon is the program's: {facts.get('link.icon')},{facts.get('link.icon_index')}")
+    check(facts.get("link.directory") == instdir, f"the shortcut starts in the install folder: {facts.get('link.directory')}")
+    check(facts.get("program.window") == "Ruvo教材", f"the installed program shows its window: {facts.get('program.window')!r}")
+    check(facts.get("locked_install.exit") not in (None, "0"),
+          f"a silent install while the program runs ends with an error code: {facts.get('locked_install.exit')}")
+    check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
+    touched = changes(installed["files"], state["files"]) + changes(installed["user"], state["user"])
+    touched += [f"rewrote {n}" for n, t in installed_stamps(state["files"]).items() if stamps.get(n) != t]
+    check(not touched, "the refused install wrote no file and no registry value" + show(touched))
+    first = state
+
+    step(f"a second silent install of version {version}")
+    done = wine(args.setup, "/S")
+    check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+    state = snapshot()
+    check_installed(state, before, version, publisher, exe_bytes, folders)
+    check(not changes(first["files"], state["files"]), "the same files as after the first install"
+          + show(changes(first["files"], state["files"])))
+    check(state["user"].get(KEY) == first["user"].get(KEY), "the same uninstall entry")
+    again = installed_stamps(state["files"])
+    check(sorted(again) == sorted(stamps) and all(again[n] != stamps[n] for n in stamps),
+          "the files were written again, in place")
+
+    step("the silent uninstall, by the entry's QuietUninstallString")
+    command = value(state["user"].get(KEY, {}).get("QuietUninstallString", '""'))
+    m = re.fullmatch(r'"([^"]+)" (.*)', command)
+    if check(m is not None, f"QuietUninstallString is a quoted program and its switches: {command}"):
+        done = wine(m.group(1), *m.group(2).split())
+        check(done.returncode == 0, f"the uninstaller ends with 0: {done.returncode}")
+    after = snapshot()
+    check(not os.path.exists(unix_path(instdir)), "the install folder is gone")
+    check(not shortcuts(after["files"]), "the shortcut is gone")
+    check(not entries(after["user"]) and KEY not in after["user"], "the uninstall entry is gone")
+    user_changes = changes(before["user"], after["user"])
+    check(not user_changes, "the user's registry is as it was" + show(user_changes))
+    # The uninstaller runs from a copy of itself in %TEMP%, which it asks
+    # Windows to delete at the next restart (it cannot delete the file it runs
+    # from): those files, and only those, may remain.
+    pending_raw = after["machine"].get(r"System\CurrentControlSet\Control\Session Manager", {}).get(
+        "PendingFileRenameOperations", "")
+    pending = [p[4:] for p in reg_unescape(pending_raw.partition(":")[2].strip('"')).split("\0") if p.startswith("\\??\\")]
+    pending_rel = {os.path.relpath(unix_path(p), os.path.join(PREFIX, "drive_c", "users")) for p in pending}
+    left = [c for c in changes(before["files"], after["files"]) if c.split(" ", 1)[1].rstrip("/") not in pending_rel]
+    check(not left, "the user's profile is as it was, but for the uninstaller's copy due for deletion at restart"
+          + show(left))
+    check(all("~nsu" in p for p in pending_rel), f"what is due for deletion is the uninstaller's copy: {sorted(pending_rel)}")
+    machine = changes(before["machine"], after["machine"], lambda k: WINE_DEVICE_KEYS.match(k))
+    check(machine in ([], [f"changed System\\CurrentControlSet\\Control\\Session Manager value 'PendingFileRenameOperations': None -> {pending_raw}"]),
+          "the machine's registry is as it was, but for the deletion at restart" + show(machine))
+
+    if args.signed_setup:
+        step("the signed installer: its uninstaller and program, as installed")
+        done = wine(args.signed_setup, "/S")
+        check(done.returncode == 0, f"the signed installer ends with 0: {done.returncode}")
+        for name in ("Uninstall.exe", "Zembrik.exe"):
+            verify = subprocess.run(["osslsigncode", "verify", "-CAfile", args.ca, "-in",
+                                     unix_path(instdir + "\\" + name)], capture_output=True, text=True)
+            check(verify.returncode == 0, f"the installed {name} carries a valid signature by the test certificate"
+                  + ("" if verify.returncode == 0 else show(verify.stdout.splitlines()[-6:])))
+
+    print(f"== release install tests: {'all passed' if not failures else f'{len(failures)} FAILED'}")
+    for failure in failures:
+        print(f"  - {failure.splitlines()[0]}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

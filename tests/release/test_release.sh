@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The release's tests (run by scripts/test.sh after the 32-bit product is built
+# in build/i686 and the x86_64 test driver in build/x86_64), in build/release-test:
+# - a release from scratch (scripts/release.sh): its files, sums, zip, installer
+#   and winget manifests (check_release.py), its exe byte for byte build/i686's;
+# - a second release of the same commit: the same zip and installer, byte for byte;
+# - a release signed with a throw-away certificate made here: every signature
+#   valid against that certificate, none against another, none on a file with
+#   one byte changed;
+# - under Wine, in a fresh copy of a prefix of its own: installs over an older
+#   version, the shortcut, the entry, the installed program, an install while it
+#   runs, a second install, the uninstall (test_install.py), then the signed
+#   installer's installed files.
+# Ends with the list of what failed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+here="$root/tests/release"
+source "$root/scripts/wine-env.sh"
+py=/usr/bin/python3
+out="$root/build/release-test"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
+rm -rf "$out"
+mkdir -p "$out"
+epoch="$(cd "$root" && git log -1 --format=%ct)"
+failures=()
+fail() { failures+=("$1"); echo "FAIL: $1"; }
+
+echo "== a release from scratch (scripts/release.sh)"
+if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; then
+  tail -n 1 "$out/first.log" | grep -q '^UNSIGNED release' || fail "an unsigned release does not say so on its last line"
+  "$py" "$here/check_release.py" "$out/first" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe" ||
+    fail "the release's files (check_release.py)"
+else
+  fail "scripts/release.sh"
+fi
+
+echo "== a second release of the same commit, of the same build"
+version="$("$py" "$root/packaging/release.py" version "$root/build/i686/Zembrik.exe")"
+if bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/second" >/dev/null; then
+  for f in "Zembrik-$version-portable.zip" "Zembrik-$version-setup.exe"; do
+    if cmp "$out/first/$f" "$out/second/$f"; then
+      echo "$f: the same $(stat -c %s "$out/first/$f") bytes in both"
+    else
+      fail "two releases of one commit differ in $f"
+    fi
+  done
+else
+  fail "scripts/release.sh --prebuilt"
+fi
+
+echo "== a signed release, with a throw-away certificate"
+cert="$out/certificate"
+mkdir -p "$cert"
+make_ca() {  # make_ca NAME: a self-signed certificate authority
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zembrik test $1" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign \
+    -keyout "$cert/$1.key" -out "$cert/$1.pem" 2>/dev/null
+}
+make_ca authority && make_ca stranger
+openssl req -newkey rsa:2048 -nodes -subj "/CN=Zembrik test signer" \
+  -keyout "$cert/signer.key" -out "$cert/signer.csr" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$cert/signer.ext"
+openssl x509 -req -in "$cert/signer.csr" -CA "$cert/authority.pem" -CAkey "$cert/authority.key" -CAcreateserial \
+  -days 2 -extfile "$cert/signer.ext" -out "$cert/signer.pem" 2>/dev/null
+head -c 18 /dev/urandom | base64 >"$cert/password"
+openssl pkcs12 -export -inkey "$cert/signer.key" -in "$cert/signer.pem" -certfile "$cert/authority.pem" \
+  -passout "file:$cert/password" -out "$cert/signer.p12"
+signed="$out/signed"
+if ZEMBRIK_SIGN_PKCS12="$cert/signer.p12" ZEMBRIK_SIGN_PASSWORD_FILE="$cert/password" \
+   bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$signed" >"$out/signed.log"; then
+  tail -n 1 "$out/signed.log" | grep -q '^Signed with Authenticode' || fail "a signed release does not say so on its last line"
+  "$py" "$here/check_release.py" "$signed" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe" --signed ||
+    fail "the signed release's files (check_release.py)"
+  "$py" -c 'import sys, zipfile; open(sys.argv[2], "wb").write(zipfile.ZipFile(sys.argv[1]).read("Zembrik.exe"))' \
+    "$signed/Zembrik-$version-portable.zip" "$out/signed-Zembrik.exe"
+  for f in "$out/signed-Zembrik.exe" "$signed/Zembrik-$version-setup.exe"; do
+    name="${f##*/}"
+    if report="$(osslsigncode verify -CAfile "$cert/authority.pem" -in "$f" 2>&1)" &&
+       grep -q "Zembrik test signer" <<<"$report"; then
+      echo "$name: a valid SHA-256 signature by the test certificate"
+    else
+      echo "$report" | tail -n 8; fail "$name: no valid signature by the test certificate"
+    fi
+    grep -Eq "digest algorithm *: *SHA256" <<<"$report" || fail "$name: the signature's digest is not SHA-256"
+    if osslsigncode verify -CAfile "$cert/stranger.pem" -in "$f" >/dev/null 2>&1; then
+      fail "$name: its signature verifies against another certificate"
+    fi
+    # One byte changed in the middle of the signed bytes.
+    cp "$f" "$out/tampered.exe"
+    offset=$(( $(stat -c %s "$f") / 2 ))
+    byte="$(od -An -tu1 -j "$offset" -N1 "$f" | tr -d ' ')"
+    printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$out/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+    cmp -s "$f" "$out/tampered.exe" && fail "$name: the tampered copy is unchanged"
+    if osslsigncode verify -CAfile "$cert/authority.pem" -in "$out/tampered.exe" >/dev/null 2>&1; then
+      fail "$name: a copy with one byte changed still verifies"
+    else
+      echo "$name: a copy with one byte changed at $offset fails verification"
+    fi
+  done
+else
+  fail "scripts/release.sh with a certificate"
+fi
+
+echo "== installing, running and uninstalling under Wine"
+zembrik_route_note
+if [ "$ZEMBRIK_ARCH" != i686 ]; then
+  echo "NOT TESTED: this machine cannot run the 32-bit installer under Wine"
+elif [ ! -f "$out/first/Zembrik-$version-setup.exe" ]; then
+  fail "no installer to test"
+else
+  probe="$root/build/x86_64/release_probe.exe"
+  if [ ! -f "$root/build/x86_64/CMakeCache.txt" ]; then
+    bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON >/dev/null
+  fi
+  cmake --build "$root/build/x86_64" --target release_probe >/dev/null
+  publisher="$("$py" "$root/packaging/release.py" publisher "$root/src/ufZembrik.dfm")"
+  SOURCE_DATE_EPOCH="$epoch" bash "$root/packaging/make-installer.sh" 0.0.0.1 "$publisher" \
+    "$root/build/i686/Zembrik.exe" "$out/older-setup.exe"
+  # A prefix made once for these tests, and copied fresh for each run.
+  base="$cache/wine-release-x86_64"
+  bash "$root/scripts/wine-prefix.sh" "$base" plain --undecorated
+  export WINEPREFIX="$out/prefix"
+  cp -a "$base" "$WINEPREFIX"
+  # No desktop menu entries on the host for the shortcut.
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
+  export WINE WINESERVER
+  args=(--setup "$out/first/Zembrik-$version-setup.exe" --older "$out/older-setup.exe"
+        --exe "$root/build/i686/Zembrik.exe" --probe "$probe")
+  if [ -f "$signed/Zembrik-$version-setup.exe" ]; then
+    args+=(--signed-setup "$signed/Zembrik-$version-setup.exe" --ca "$cert/authority.pem")
+  fi
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" "${args[@]}" ||
+    fail "installing, running and uninstalling under Wine (test_install.py)"
+  "$WINESERVER" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+fi
+
+rm -rf "$cert"
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "== release test failures"
+  printf '  - %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "== release tests: all passed"
