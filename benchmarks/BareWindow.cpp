@@ -9,9 +9,20 @@
 // header with its caption (the Chinese glyphs come through the system's font
 // fallback for Tahoma, as in the program), the credit line on its ground, the
 // time in blue and the green footer, each in the program's fonts and places.
-// It is the floor for the program's start-up: what any window that shows
-// this must do, less the program's own work.
+// Built with BARE_MAKES_CHILD_WINDOWS as well, it is made of the program's
+// windows too: the header and the footer are two plain child windows of a
+// class of its own that paint their bands, and the footer holds the three
+// push buttons of common controls 6 with their captions in the footer's
+// font, created in the program's order, the first one focused and drawn as
+// the default button. It is the floor for the program's start-up: what any
+// window that shows this and is made of these windows must do, less the
+// program's own work. Without the child windows it is the floor as it was
+// first measured.
 #include <windows.h>
+#ifdef BARE_MAKES_CHILD_WINDOWS
+#define BARE_DRAWS_FIRST_PAINT
+#define BARE_WITH_COMMON_CONTROLS
+#endif
 #ifdef BARE_DRAWS_FIRST_PAINT
 #define BARE_DRAWS_TIME
 #endif
@@ -57,12 +68,13 @@ void Fill(HDC dc, const RECT& r, COLORREF colour) {
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
 }
 
-// The header and the footer, as the program's first paint shows them.
-void DrawBands(HDC dc) {
-    const COLORREF green = RGB(128, 255, 128);
-    RECT header{0, 0, 1018, 89}, footer{0, 627, 1018, 739}, credit{853, 0, 1018, 89};
-    Fill(dc, header, green);
-    Fill(dc, footer, green);
+const COLORREF kGreen = RGB(128, 255, 128);
+
+// The header, as the program's first paint shows it, with its top left
+// corner at the origin.
+void DrawHeader(HDC dc) {
+    RECT header{0, 0, 1018, 89}, credit{853, 0, 1018, 89};
+    Fill(dc, header, kGreen);
     Fill(dc, credit, RGB(221, 255, 221));
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ old = SelectObject(dc, captionFont);
@@ -76,6 +88,58 @@ void DrawBands(HDC dc) {
               DT_SINGLELINE | DT_NOCLIP | DT_TOP | DT_RIGHT);
     SelectObject(dc, old);
 }
+
+// The footer's ground.
+void DrawFooter(HDC dc, const RECT& footer) {
+    Fill(dc, footer, kGreen);
+}
+#endif
+
+#ifdef BARE_MAKES_CHILD_WINDOWS
+HWND header = nullptr, footer = nullptr, firstButton = nullptr;
+
+// The two panels: plain child windows that paint their bands.
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (hwnd == header) {
+        DrawHeader(dc);
+    } else {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        DrawFooter(dc, client);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// The windows the program's window is made of, in the order it makes them:
+// the header, the footer, then the footer's buttons Close, Reset and Start.
+void CreateChildWindows(HWND form, HINSTANCE instance) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PanelProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = L"BarePanel";
+    RegisterClassW(&wc);
+    const DWORD child = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    header = CreateWindowExW(0, L"BarePanel", L"", child, 0, 0, 1018, 89, form, reinterpret_cast<HMENU>(UINT_PTR{100}),
+                             instance, nullptr);
+    footer = CreateWindowExW(0, L"BarePanel", L"", child, 0, 627, 1018, 112, form, reinterpret_cast<HMENU>(UINT_PTR{101}),
+                             instance, nullptr);
+    const struct {
+        const wchar_t* caption;
+        int left;
+    } buttons[] = {{L"Close", 729}, {L"Reset", 0}, {L"Start", 289}};
+    UINT_PTR id = 102;
+    for (const auto& b : buttons) {
+        HWND button = CreateWindowExW(0, L"BUTTON", b.caption, child | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, b.left, 0,
+                                      289, 112, footer, reinterpret_cast<HMENU>(id++), instance, nullptr);
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(captionFont), FALSE);
+        if (!firstButton) firstButton = button;
+    }
+}
 #endif
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -85,8 +149,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         HDC dc = BeginPaint(hwnd, &ps);
 #ifdef BARE_DRAWS_TIME
         FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-#ifdef BARE_DRAWS_FIRST_PAINT
-        DrawBands(dc);
+#if defined(BARE_DRAWS_FIRST_PAINT) && !defined(BARE_MAKES_CHILD_WINDOWS)
+        DrawHeader(dc);
+        DrawFooter(dc, RECT{0, 627, 1018, 739});
 #endif
         DrawTime(dc);
 #else
@@ -108,6 +173,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         InvalidateRect(hwnd, nullptr, FALSE);
         if (--ticksLeft > 0) SetTimer(hwnd, kTimer, 1000, nullptr);
         return 0;
+#ifdef BARE_MAKES_CHILD_WINDOWS
+    case WM_ACTIVATE:
+        // The first button takes the focus and is drawn as the default one.
+        if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return DefWindowProcW(hwnd, msg, wp, lp);
+        SetFocus(firstButton);
+        SendMessageW(firstButton, BM_SETSTYLE, BS_DEFPUSHBUTTON | BS_NOTIFY, TRUE);
+        return 0;
+#endif
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -135,13 +208,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = L"BareWindow";
     RegisterClassW(&wc);
-    const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+#ifdef BARE_MAKES_CHILD_WINDOWS
+    style |= WS_CLIPCHILDREN;
+#endif
     RECT r{0, 0, 1018, 739};
     AdjustWindowRect(&r, style, FALSE);
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
     HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, L"BareWindow", L"Bare", style, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                                 (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, nullptr, instance, nullptr);
+#ifdef BARE_MAKES_CHILD_WINDOWS
+    CreateChildWindows(hwnd, instance);
+#endif
     ShowWindow(hwnd, show);
     UpdateWindow(hwnd);
     MSG msg;

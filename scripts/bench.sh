@@ -24,7 +24,7 @@ measure() {
     listening=$!
     "$WINESERVER" -p 60
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
-    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" | tr -d "\r" >"$table"
+    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$table"
     "$WINESERVER" -k || true
     kill "$listening" 2>/dev/null || true
   '
@@ -90,6 +90,9 @@ section="$root/build/bench-section.md"
   echo
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $(cat "$table.wine"), $arch build, Xvfb. Produced by \`ZEMBRIK_WINE=$ZEMBRIK_WINE bash scripts/bench.sh $runs\`."
   echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after."
+  if [ "$arch" != i686 ]; then
+    echo "$(zembrik_route_note | grep '^32-bit'): an emulated run gives no speed figures, so the x86_64 build of the same sources is measured."
+  fi
   echo
   sed 's/^## /### /' "$table"
 } >"$section"

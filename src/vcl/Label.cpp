@@ -83,11 +83,14 @@ TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     }
     // Both texts take the same line: the characters they share at the start
     // and at the end stay where they are, and only those between change.
-    const std::size_t common = std::min(old.size(), caption_.size());
-    std::size_t start = 0;
-    while (start < common && old[start] == caption_[start]) ++start;
-    std::size_t end = 0; // characters shared at the end
-    while (end < common - start && old[old.size() - 1 - end] == caption_[caption_.size() - 1 - end]) ++end;
+    // Where the shared characters lie is measured on their own, apart from
+    // the text: this assumes that advances add up, each character taking
+    // the same width whatever its neighbours (no kerning between them). A
+    // kerning pair across the edge of the change would shift the glyphs
+    // beyond it by the pair's few pixels, within the ink margin.
+    const SharedEnds shared = SharedEndsOf(old, caption_);
+    const std::size_t start = shared.start;
+    const std::size_t end = shared.end;
     const TRect line = TextLine(after);
     const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start), ShowAccelChar).cx;
     const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end), ShowAccelChar).cx;

@@ -38,8 +38,9 @@ private:
     TRect TextLine(const vcl::platform::TextSize& size) const;
     // What painting the caption instead of the old text changes: where both
     // take the same line and draw each character in its own place, the part
-    // between what they share at the start and at the end; otherwise both
-    // texts' areas.
+    // between what they share at the start and at the end (SharedEndsOf),
+    // placed by measuring the shared characters on their own, which assumes
+    // that advances add up (no kerning); otherwise both texts' areas.
     TRect ChangedTextArea(const std::wstring& old) const;
     // Whether each character of the text is drawn in its own place, left to
     // right, as the label draws it.

@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -167,4 +168,15 @@ bool DrawnCharacterByCharacter(const std::wstring& text) {
         }
     }
     return true;
+}
+
+SharedEnds SharedEndsOf(const std::wstring& a, const std::wstring& b) {
+    const std::size_t shorter = std::min(a.size(), b.size());
+    SharedEnds shared;
+    while (shared.start < shorter && a[shared.start] == b[shared.start]) ++shared.start;
+    // The end is sought only in what the start left of the shorter text.
+    while (shared.end < shorter - shared.start && a[a.size() - 1 - shared.end] == b[b.size() - 1 - shared.end]) {
+        ++shared.end;
+    }
+    return shared;
 }

@@ -1,6 +1,7 @@
 // Errors and small text helpers of the class library layer. No Windows headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -82,3 +83,14 @@ std::wstring Utf8ToWide(const std::string& utf8);
 // Asian scripts, Hangul jamo), or the controls of direction and joining.
 // Such a text can only be repainted whole when part of it changes.
 bool DrawnCharacterByCharacter(const std::wstring& text);
+
+// How many characters two texts share at their start, and then at their end
+// in what is left of both, so that the two never overlap: "0:10" and "0:09"
+// share 2 and 0, "aa" and "aaa" share 2 and 0, a text and itself shares all
+// its characters at the start and none at the end. The characters between
+// are those that differ.
+struct SharedEnds {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+SharedEnds SharedEndsOf(const std::wstring& a, const std::wstring& b);

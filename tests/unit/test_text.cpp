@@ -59,6 +59,36 @@ TEST(StartupErrorText, NamesClassModuleAddressAndMessage) {
               L"Exception E in module m at " + std::wstring(2 * sizeof(void*), L'0') + L".\nEnds.");
 }
 
+// Where a new text differs from the old one: what they share at the start,
+// then at the end of what is left, never counting a character twice.
+TEST(SharedEndsOf, FindsWhatTwoTextsShareAtTheirEndsWithoutOverlap) {
+    const struct {
+        const wchar_t* a;
+        const wchar_t* b;
+        std::size_t start, end;
+    } cases[] = {
+        {L"0:59", L"0:58", 3, 0},   // a tick: the last digit
+        {L"0:10", L"0:09", 2, 0},   // two digits
+        {L"1:00", L"0:59", 0, 0},   // all of it
+        {L"1:00", L"0:00", 0, 3},   // only the first
+        {L"x1y", L"x2y", 1, 1},     // the middle
+        {L"abXcd", L"abYZcd", 2, 2}, // a longer middle
+        {L"0:59", L"0:59", 4, 0},   // the same text: all at the start
+        {L"aa", L"aaa", 2, 0},      // one the start of the other
+        {L"ab", L"xab", 0, 2},      // one the end of the other
+        {L"aba", L"abba", 2, 1},    // at the end only what the start left
+        {L"", L"0:59", 0, 0},
+        {L"", L"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        for (const SharedEnds shared : {SharedEndsOf(c.a, c.b), SharedEndsOf(c.b, c.a)}) {
+            EXPECT_EQ(shared.start, c.start);
+            EXPECT_EQ(shared.end, c.end);
+        }
+    }
+}
+
 TEST(Utf8ToWide, DecodesAndReplacesInvalidSequences) {
     EXPECT_EQ(Utf8ToWide("Ruvo\xE6\x95\x99\xE6\x9D\x90"), L"Ruvo\u6559\u6750");
     EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFDb");
