@@ -131,36 +131,37 @@ long RunSilently(const std::wstring& installer) {
 // buttons and the page, itself a dialog holding the page's texts; a message
 // box is one too. Found by process where it is known; the uninstaller runs on
 // in a copy of itself, so its windows are found as any of another process.
+struct DialogSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK NoteDialog(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<DialogSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId();
+    if (wanted && IsWindowVisible(hwnd) && e2e::ClassName(hwnd) == L"#32770") {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HWND FindDialog(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        HWND found;
-    } search{pid, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId();
-            if (wanted && IsWindowVisible(hwnd) && e2e::ClassName(hwnd) == L"#32770") {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{pid, nullptr};
+    EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK NoteChild(HWND hwnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+    return TRUE;
 }
 
 std::vector<HWND> Descendants(HWND parent) {
     std::vector<HWND> out;
-    EnumChildWindows(
-        parent,
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&out));
+    EnumChildWindows(parent, NoteChild, reinterpret_cast<LPARAM>(&out));
     return out;
 }
 
