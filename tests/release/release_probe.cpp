@@ -243,8 +243,14 @@ int Uninstall(const std::wstring& uninstaller) {
     PrintPage("confirm", frame);
     std::wstring label = e2e::WindowText(next);
     Press(frame, IDOK);
-    // Done when the same button, enabled again, says Close.
-    if (e2e::WaitFor([&] { return IsWindowEnabled(next) && e2e::WindowText(next) != label; },
+    // Done when the progress page shows and its button, disabled while the
+    // files go and enabled again after, says Close.
+    auto progress = [&] {
+        for (HWND child : Descendants(frame))
+            if (Visible(child) && e2e::ClassName(child) == L"msctls_progress32") return true;
+        return false;
+    };
+    if (e2e::WaitFor([&] { return progress() && IsWindowEnabled(next) && e2e::WindowText(next) != label; },
                      std::chrono::seconds(120))) {
         PrintPage("uninstalled", frame);
         Press(frame, IDOK);

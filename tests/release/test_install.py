@@ -62,7 +62,8 @@ WORDS = {
                     "Static|*|This installs Zembrik …", "Button|1|&Install", "Button|2|Cancel"],
         "finish": ["Static|*|Zembrik is installed", "Static|*|Zembrik has been installed on your computer. …",
                    "Button|*|&Run Zembrik now", "Button|1|&Finish"],
-        "running_box": ["#32770|*|Zembrik Setup", "Static|65535|Zembrik is running from …"],
+        "running_box": ["#32770|*|Zembrik Setup", "Static|65535|Zembrik is running from …", "Button|4|&Retry",
+                        "Button|2|Cancel"],
         "confirm": ["#32770|*|Zembrik Uninstall", "Static|*|Uninstall Zembrik",
                     "Static|*|Remove Zembrik from your computer.", "Static|*|Zembrik will be removed from …",
                     "Static|*|Uninstalling from:", "Button|1|&Uninstall", "Button|2|Cancel"],
@@ -76,7 +77,8 @@ WORDS = {
                     "Static|*|安裝程式將為您安裝 Zembrik …", "Button|1|安裝(&I)", "Button|2|取消"],
         "finish": ["Static|*|Zembrik 安裝完成", "Static|*|Zembrik 已安裝到您的電腦，…",
                    "Button|*|立即執行 Zembrik(&R)", "Button|1|完成(&F)"],
-        "running_box": ["#32770|*|Zembrik 安裝", "Static|65535|Zembrik 仍在執行中…"],
+        "running_box": ["#32770|*|Zembrik 安裝", "Static|65535|Zembrik 仍在執行中…", "Button|4|重試(&R)",
+                        "Button|2|取消"],
         "confirm": ["#32770|*|Zembrik 解除安裝", "Static|*|解除安裝 Zembrik", "Static|*|從您的電腦移除 Zembrik。",
                     "Static|*|將從下列資料夾移除 Zembrik，…", "Static|*|解除安裝的位置：",
                     "Button|1|解除安裝(&U)", "Button|2|取消"],
@@ -255,26 +257,28 @@ def pages(output):
             page = found.setdefault(rest, [])
         elif key == "text" and page is not None:
             cls, ident, text = rest.split("|", 2)
-            page.append((cls, ident, text.replace("\\n", "\n")))
+            # NSIS ends some titles with a space.
+            page.append((cls, ident, text.replace("\\n", "\n").strip()))
     return found
 
 
 def check_page(name, texts, language, instdir):
     """The page shows each of its texts in the language, and nothing in another:
     in Chinese no English word but the program's name (the folder's path, in an
-    edit box or the running-program box, is the user's; the box's buttons are
-    Windows' own), in English no Chinese character."""
+    edit box or the running-program box, is the user's), in English no Chinese
+    character. (The running-program box's buttons are Windows' own, in the
+    language of its display as well.)"""
     missing = []
     for want in WORDS[language][name]:
         cls, ident, text = want.split("|", 2)
         if not any(c == cls and (ident == "*" or i == ident) and
                    (t.startswith(text[:-1]) if text.endswith("…") else t == text) for c, i, t in texts):
             missing.append(want)
-    check(not missing, f"the {name} page shows its texts in {language}" + show(missing)
-          + show([f"seen: {c}|{i}|{t}" for c, i, t in texts]))
+    seen = [f"seen: {c}|{i}|{t}".replace("\n", "\\n") for c, i, t in texts] if missing else []
+    check(not missing, f"the {name} page shows its texts in {language}" + show(missing + seen, limit=30))
     stray = []
     for cls, ident, text in texts:
-        if cls == "Edit" or (name == "running_box" and cls == "Button"):
+        if cls == "Edit":
             continue
         bare = text.replace(instdir, "")
         if language == "en" and HAN.search(bare):
