@@ -141,6 +141,9 @@ LangString ConfirmText ${LANG_SIMPCHINESE} "将从下列文件夹中删除 ${PRO
 LangString ConfirmLocation ${LANG_ENGLISH} "Uninstalling from:"
 LangString ConfirmLocation ${LANG_TRADCHINESE} "解除安裝的位置："
 LangString ConfirmLocation ${LANG_SIMPCHINESE} "卸载位置："
+LangString Removing ${LANG_ENGLISH} "Removing ${PRODUCT}…"
+LangString Removing ${LANG_TRADCHINESE} "正在移除 ${PRODUCT}…"
+LangString Removing ${LANG_SIMPCHINESE} "正在删除 ${PRODUCT}…"
 LangString UninstallingTitle ${LANG_ENGLISH} "Uninstalling"
 LangString UninstallingTitle ${LANG_TRADCHINESE} "正在解除安裝"
 LangString UninstallingTitle ${LANG_SIMPCHINESE} "正在卸载"
@@ -204,6 +207,7 @@ Function .onInit
   Call WaitUntilClosed
 FunctionEnd
 
+; The status line says what happens in our words, not file by file.
 Section
   SetDetailsPrint textonly
   DetailPrint "$(Copying)"
@@ -230,6 +234,8 @@ Section
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "InstallerLanguage" $LANGUAGE
   ${GetSize} "$INSTDIR" "/M=*.exe /S=0K /G=0" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  ; So that the status line says "Completed" at the end.
+  SetDetailsPrint both
 SectionEnd
 
 Function un.onInit
@@ -247,6 +253,9 @@ FunctionEnd
 ; and so do the folder and the registry key above it, which the installer made
 ; when they were missing.
 Section "Uninstall"
+  SetDetailsPrint textonly
+  DetailPrint "$(Removing)"
+  SetDetailsPrint none
   Delete "$INSTDIR\${PRODUCT}.exe"
   Delete "$INSTDIR\${UNINSTALLER}"
   RMDir "$INSTDIR"
@@ -254,4 +263,5 @@ Section "Uninstall"
   Delete "${SHORTCUT}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey /ifempty HKCU "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+  SetDetailsPrint both
 SectionEnd

@@ -432,6 +432,23 @@ def main():
     check(machine in ([], [f"changed System\\CurrentControlSet\\Control\\Session Manager value 'PendingFileRenameOperations': None -> {pending_raw}"]),
           "the machine's registry is as it was, but for the deletion at restart" + show(machine))
 
+    # The uninstaller speaks the language the installer spoke, which the entry
+    # keeps, even when Windows has been set to another language since.
+    other = "zh-TW" if language == "en" else "en"
+    step(f"an install, and its uninstall once the entry says the install spoke {other}")
+    done = wine(args.setup, "/S")
+    check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+    done = wine("reg", "add", "HKCU\\" + KEY, "/v", "InstallerLanguage", "/t", "REG_DWORD",
+                "/d", str(WORDS[other]["language"]), "/f")
+    check(done.returncode == 0, f"reg add InstallerLanguage: {done.returncode}")
+    done = wine(args.probe, "uninstall", instdir + "\\Uninstall.exe")
+    output = done.stdout.decode("utf-8", "replace")
+    check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode} {output[-300:]}")
+    for name in ("confirm", "uninstalled"):
+        check_page(name, pages(output).get(name, []), other, instdir)
+    check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
+          "the install folder and the uninstall entry are gone")
+
     if args.signed_setup:
         step("the signed installer: its uninstaller and program, as installed")
         done = wine(args.signed_setup, "/S")
