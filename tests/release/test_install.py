@@ -408,7 +408,8 @@ def main():
     if check(m is not None, f"UninstallString is a quoted program: {command}"):
         done = wine(args.probe, "uninstall", m.group(1))
         output = done.stdout.decode("utf-8", "replace")
-        check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode} {output[-300:]}")
+        check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
+              + (show(output.splitlines()[-8:]) if done.returncode else ""))
         for name in ("confirm", "uninstalled"):
             check_page(name, pages(output).get(name, []), language, instdir)
     after = snapshot()
@@ -443,7 +444,8 @@ def main():
     check(done.returncode == 0, f"reg add InstallerLanguage: {done.returncode}")
     done = wine(args.probe, "uninstall", instdir + "\\Uninstall.exe")
     output = done.stdout.decode("utf-8", "replace")
-    check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode} {output[-300:]}")
+    check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
+          + (show(output.splitlines()[-8:]) if done.returncode else ""))
     for name in ("confirm", "uninstalled"):
         check_page(name, pages(output).get(name, []), other, instdir)
     check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
