@@ -14,11 +14,18 @@ version="$1" publisher="$2" exe="$(realpath "$3")" out="$(realpath -m "$4")"
 : "${SOURCE_DATE_EPOCH:?SOURCE_DATE_EPOCH must be set}"
 export SOURCE_DATE_EPOCH
 
-defines="$(mktemp --suffix=.nsh)"
-trap 'rm -f "$defines"' EXIT
-# Run by makensis on each PE file it makes, before the installer packs it.
-finish="/usr/bin/python3 '$here/release.py' pin-stamp \"%1\" && bash '$here/sign.sh' \"%1\""
-/usr/bin/python3 "$here/release.py" nsis-defines "$defines" \
-  VERSION="$version" PUBLISHER="$publisher" EXE="$exe" ICON="$here/../src/res/Zembrik.ico" \
-  OUTFILE="$out" FINISH="$finish"
-makensis -V2 -NOCD -INPUTCHARSET UTF8 -DDEFINES="$defines" "$here/Zembrik.nsi"
+# makensis hands the command it runs on each PE file to the shell as written,
+# with %1 replaced by the file's path unquoted. So the command names only
+# paths of this directory, which hold no character the shell would read: the
+# installer is made here and moved to OUT, and finish-pe.sh is reached through
+# a link here. (makensis writes the uninstaller to its own temporary file under
+# /tmp, named by mkstemp, likewise plain.)
+work="$(mktemp -d /tmp/zembrik-nsis.XXXXXXXX)"
+trap 'rm -rf "$work"' EXIT
+ln -s "$here/finish-pe.sh" "$work/finish"
+/usr/bin/python3 "$here/release.py" nsis-defines "$work/defines.nsh" \
+  VERSION="$version" PUBLISHER="$publisher" EXE="$exe" \
+  ICON="$here/../src/res/Zembrik.ico" WIZARD_BITMAP="$here/WizardSide.bmp" HEADER_BITMAP="$here/WizardHeader.bmp" \
+  OUTFILE="$work/out.exe" FINISH="$work/finish \"%1\""
+makensis -V2 -NOCD -INPUTCHARSET UTF8 -DDEFINES="$work/defines.nsh" "$here/Zembrik.nsi"
+mv -f "$work/out.exe" "$out"

@@ -7,12 +7,14 @@ bytes from the same inputs:
     release.py nsis-defines OUT KEY=VALUE...
                                         the installer's settings, as an NSIS header
     release.py text TEMPLATE OUT KEY=VALUE...
-                                        a text for users, @KEY@ replaced, CRLF line ends
+                                        a text for users, @KEY@ replaced: UTF-8 with a
+                                        byte-order mark and CRLF line ends, as
+                                        Notepad on every Windows reads it
     release.py notices OUT ZLIB_H [LICENSE]
                                         the licence notices of what the exe holds
     release.py zip OUT NAME=PATH...     a zip of the files in this order, times pinned
     release.py pin-stamp EXE            the PE header's time stamp set to SOURCE_DATE_EPOCH
-    release.py winget DIR KEY=VALUE...  the winget manifests of the installer
+    release.py winget DIR KEY=VALUE...  the winget manifests of the installer (winget.py)
     release.py sums DIR                 SHA256SUMS over every file under DIR
 
 Times come from SOURCE_DATE_EPOCH (the release script sets it to the
@@ -27,11 +29,6 @@ import re
 import struct
 import sys
 import zipfile
-
-# The name of the program's entry under the user's Uninstall key, which winget
-# calls the product code.
-PRODUCT = "Zembrik"
-WINGET_MANIFEST_VERSION = "1.6.0"
 
 
 def epoch():
@@ -106,7 +103,7 @@ def text(template, out, values):
     left = re.findall(r"@[A-Z_]+@", body)
     if left:
         sys.exit(f"release.py: {template} leaves {', '.join(sorted(set(left)))} unreplaced")
-    with open(out, "w", encoding="utf-8", newline="\r\n") as f:
+    with open(out, "w", encoding="utf-8-sig", newline="\r\n") as f:
         f.write(body)
 
 
@@ -174,87 +171,15 @@ def sha256(path):
     return h.hexdigest()
 
 
-def yaml_document(schema, fields):
-    """A manifest as YAML: keys in the given order, every string quoted (JSON's
-    double-quoted strings are YAML's too), lists and mappings in block style."""
-    def scalar(value):
-        return json.dumps(value, ensure_ascii=False)
+def write_winget(directory, v):
+    import winget  # beside this file
 
-    def emit(value, indent):
-        out = []
-        pad = " " * indent
-        if isinstance(value, dict):
-            for key, item in value.items():
-                if isinstance(item, (dict, list)):
-                    out.append(f"{pad}{key}:")
-                    out.extend(emit(item, indent + 2))
-                else:
-                    out.append(f"{pad}{key}: {scalar(item)}")
-        else:
-            for item in value:
-                lines = emit(item, indent + 2) if isinstance(item, (dict, list)) else [f"{pad}  {scalar(item)}"]
-                out.append(f"{pad}- {lines[0].lstrip()}")
-                out.extend(lines[1:])
-        return out
-
-    header = f"# yaml-language-server: $schema=https://aka.ms/winget-manifest.{schema}.{WINGET_MANIFEST_VERSION}.schema.json"
-    return "\n".join([header, ""] + emit(fields, 0)) + "\n"
-
-
-def winget(directory, v):
-    """The version, installer and default-locale manifests of one release."""
-    ident, ver = v["id"], v["version"]
-    common = {"PackageIdentifier": ident, "PackageVersion": ver}
     released = datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
-    manifests = {
-        f"{ident}.yaml": ("version", {
-            **common,
-            "DefaultLocale": "en-US",
-            "ManifestType": "version",
-        }),
-        f"{ident}.installer.yaml": ("installer", {
-            **common,
-            "InstallerLocale": "en-US",
-            "InstallerType": "nullsoft",
-            "Scope": "user",
-            "InstallModes": ["interactive", "silent", "silentWithProgress"],
-            "InstallerSwitches": {"Silent": "/S", "SilentWithProgress": "/S"},
-            "UpgradeBehavior": "install",
-            "ProductCode": PRODUCT,
-            "ReleaseDate": released,
-            "AppsAndFeaturesEntries": [{
-                "DisplayName": PRODUCT,
-                "Publisher": v["publisher"],
-                "DisplayVersion": ver,
-                "ProductCode": PRODUCT,
-            }],
-            "Installers": [{
-                "Architecture": "x86",
-                "InstallerUrl": v["installer_url"],
-                "InstallerSha256": sha256(v["installer"]).upper(),
-            }],
-            "ManifestType": "installer",
-        }),
-        f"{ident}.locale.en-US.yaml": ("defaultLocale", {
-            **common,
-            "PackageLocale": "en-US",
-            "Publisher": v["publisher"],
-            "PackageName": PRODUCT,
-            "License": v["license"],
-            "ShortDescription": "A one-minute countdown timer for the classroom.",
-            "Description": "One window with a large 1:00 that counts down to 0:00 once Start is pressed and "
-                           "sounds the system's alert at zero; Reset shows 1:00 again. It keeps no settings.",
-            "Moniker": "zembrik",
-            "Tags": ["timer", "countdown", "classroom"],
-            **({"ReleaseNotesUrl": v["release_notes_url"]} if v.get("release_notes_url") else {}),
-            "ManifestType": "defaultLocale",
-        }),
-    }
+    files = winget.manifests(v, released, sha256(v["installer"]).upper())
     os.makedirs(directory, exist_ok=True)
-    for name, (schema, fields) in manifests.items():
-        fields["ManifestVersion"] = WINGET_MANIFEST_VERSION
+    for name, body in files.items():
         with open(os.path.join(directory, name), "w", encoding="utf-8", newline="\n") as f:
-            f.write(yaml_document(schema, fields))
+            f.write(body)
 
 
 def sums(directory):
@@ -289,7 +214,7 @@ def main(argv):
     elif command == "pin-stamp":
         pin_stamp(args[0])
     elif command == "winget":
-        winget(args[0], pairs(args[1:]))
+        write_winget(args[0], pairs(args[1:]))
     elif command == "sums":
         sums(args[0])
     else:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes a release of the 32-bit product in dist/:
-#   Zembrik-VERSION-portable.zip   Zembrik.exe, README.txt, NOTICES.txt
+#   Zembrik-VERSION-portable.zip   Zembrik.exe, README.txt, README.zh-TW.txt, NOTICES.txt
 #   Zembrik-VERSION-setup.exe      the per-user installer (NSIS)
 #   winget/                        the Windows Package Manager's manifests
 #   SHA256SUMS                     over every file above
@@ -84,13 +84,16 @@ rm -rf "$dist"
 mkdir -p "$dist"
 cp "$exe" "$stage/Zembrik.exe"
 bash "$pack/sign.sh" "$stage/Zembrik.exe"
-"$py" "$pack/release.py" text "$pack/README.txt" "$stage/README.txt" VERSION="$version" PUBLISHER="$publisher"
+for readme in README.txt README.zh-TW.txt; do
+  "$py" "$pack/release.py" text "$pack/$readme" "$stage/$readme" VERSION="$version" PUBLISHER="$publisher"
+done
 "$py" "$pack/release.py" notices "$stage/NOTICES.txt" "$zlib_h" "${licence[@]}"
 
 zip_name="Zembrik-$version-portable.zip"
 setup_name="Zembrik-$version-setup.exe"
 "$py" "$pack/release.py" zip "$dist/$zip_name" \
-  Zembrik.exe="$stage/Zembrik.exe" README.txt="$stage/README.txt" NOTICES.txt="$stage/NOTICES.txt"
+  Zembrik.exe="$stage/Zembrik.exe" README.txt="$stage/README.txt" README.zh-TW.txt="$stage/README.zh-TW.txt" \
+  NOTICES.txt="$stage/NOTICES.txt"
 echo "== the installer (NSIS $(makensis -VERSION))"
 bash "$pack/make-installer.sh" "$version" "$publisher" "$stage/Zembrik.exe" "$dist/$setup_name"
 

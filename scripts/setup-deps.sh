@@ -11,8 +11,26 @@ PKGS=(
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation
   icoutils pngcheck python3-pefile imagemagick zopfli
   nsis osslsigncode openssl python3-yaml
-  debootstrap
+  debootstrap locales
 )
+
+# The locales that the prefixes' Windows are set to: Wine takes its locale
+# from LANG and LC_ALL, but only when the C library has it (otherwise it
+# quietly falls back to English).
+LOCALES=(zh_TW.UTF-8)
+make_locales() {
+  local l wanted=()
+  for l in "${LOCALES[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$(echo "$l" | sed 's/\.UTF-8$/.utf8/')" || wanted+=("$l")
+  done
+  [ ${#wanted[@]} -eq 0 ] && return 0
+  echo "Generating the locales ${wanted[*]}"
+  for l in "${wanted[@]}"; do
+    $SUDO sed -i "s/^# *\($l UTF-8\)\$/\1/" /etc/locale.gen
+    grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  done
+  $SUDO locale-gen >/dev/null
+}
 
 missing=()
 for p in "${PKGS[@]}"; do
@@ -20,13 +38,14 @@ for p in "${PKGS[@]}"; do
     missing+=("$p")
   fi
 done
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ ${#missing[@]} -eq 0 ]; then
+  make_locales
   bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
@@ -34,4 +53,5 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+make_locales
 bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"

@@ -19,10 +19,14 @@ PKGS=(
   xvfb xauth x11-xkb-utils x11-utils imagemagick file
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation
   gcc libc6-dev libx11-dev libxdamage-dev
+  locales
 )
+# The locales the prefixes' Windows may be set to (Wine uses one only where
+# the C library has it).
+LOCALES=(zh_TW.UTF-8)
 stamp="$dir/etc/zembrik-root"
 # What the root is made with; another recipe mends it.
-wanted="2 $suite ${PKGS[*]}"
+wanted="2 $suite ${PKGS[*]} ${LOCALES[*]}"
 
 # A command in the root, with /proc and /dev mounted in a mount namespace of
 # its own, so that nothing stays mounted after it.
@@ -115,6 +119,10 @@ for f in tahoma.ttf tahomabd.ttf; do
     in_root dpkg-divert --quiet --local --rename --divert "/usr/share/wine/fonts-aside/$f" --add "/usr/share/wine/fonts/$f"
   fi
 done
+for l in "${LOCALES[@]}"; do
+  in_root /bin/sh -c 'grep -qx "$1 UTF-8" /etc/locale.gen || echo "$1 UTF-8" >>/etc/locale.gen' _ "$l"
+done
+in_root locale-gen >/dev/null
 if ! wine_starts; then
   echo "setup-root.sh: Wine does not start in the $suite root" >&2; exit 1
 fi

@@ -76,6 +76,20 @@ export WINE WINESERVER
 ZEMBRIK_WINE="${ZEMBRIK_WINE:-8}"
 export ZEMBRIK_WINE
 
+# zembrik_use_prefix PREFIX: Wine runs in PREFIX from here on, in the
+# environment the prefix was made for: its locale (LANG, LC_ALL) and its
+# user (USER), which scripts/wine-prefix.sh records in PREFIX/.zembrik-env;
+# a prefix without them gets the caller's own.
+zembrik_caller_identity="LANG=${LANG-} LC_ALL=${LC_ALL-} USER=${USER-}"
+zembrik_use_prefix() {
+  local v
+  export WINEPREFIX="$1"
+  for v in $zembrik_caller_identity; do
+    if [ -n "${v#*=}" ]; then export "$v"; else unset "${v%%=*}"; fi
+  done
+  if [ -f "$1/.zembrik-env" ]; then source "$1/.zembrik-env"; fi
+}
+
 zembrik_wine_major() { "$WINE" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p'; }
 
 # The Debian release whose Wine is of the generation, and its root.

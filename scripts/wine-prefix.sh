@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates (once) a Wine prefix in which the program looks as on Windows:
 #   wine-prefix.sh PREFIX [design|plain] [--dpi N [--aware "A.exe B.exe"]] [--undecorated] [--style light]
+#                  [--locale zh-TW] [--user NAME]
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
 # plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
 # Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
@@ -14,6 +15,14 @@
 # --undecorated is for a display without a window manager, such as Xvfb: Wine
 # draws the frames itself and places, maximises and restores the windows itself.
 # --style light turns on Wine's light visual style (by default none is active).
+# --locale sets the Windows of the prefix to that language and region (its
+# user and system locale, and with them the code page of the "ANSI" calls,
+# 950 for zh-TW); --user names the profile (C:\users\NAME, and with it
+# %USERPROFILE%, %LOCALAPPDATA% and %TEMP%). Wine takes both from the
+# environment it starts in (LANG, LC_ALL and USER), so the prefix records them
+# in PREFIX/.zembrik-env, and whatever runs Wine in the prefix uses them
+# through zembrik_use_prefix (scripts/wine-env.sh). A prefix made with another
+# locale or user is made again.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine-env.sh"
@@ -24,12 +33,16 @@ dpi=96
 aware=""
 decorated=Y
 style=none
+locale=""
+user=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi="$2"; shift 2 ;;
     --aware) aware="$2"; shift 2 ;;
     --undecorated) decorated=N; shift ;;
     --style) style="$2"; shift 2 ;;
+    --locale) locale="$2"; shift 2 ;;
+    --user) user="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -40,16 +53,39 @@ case "$style" in
   *) echo "unknown style $style" >&2; exit 2 ;;
 esac
 
+# The environment Wine starts in, in this prefix.
+identity=""
+if [ -n "$locale" ]; then
+  unix_locale="${locale/-/_}.UTF-8"
+  # Without the C library's locale Wine falls back to English without a word.
+  if ! locale -a 2>/dev/null | grep -qix "${unix_locale%.UTF-8}.utf8"; then
+    echo "the C library has no locale $unix_locale: scripts/setup-deps.sh (or setup-root.sh) generates it" >&2
+    exit 1
+  fi
+  identity+="export LANG=$unix_locale LC_ALL=$unix_locale"$'\n'
+fi
+if [ -n "$user" ]; then
+  identity+="export USER=$(printf '%q' "$user")"$'\n'
+fi
+
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware}-$decorated-$style-x86_64"
+stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 wow64="$prefix/drive_c/windows/syswow64/kernel32.dll"
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$wow64" ]; }
 if [ -f "$stamp" ] && ! needs_wow64; then exit 0; fi
 
-export WINEPREFIX="$prefix"
+# The locale and the profile's name are fixed when the prefix is made.
+recorded=""
+[ -f "$prefix/.zembrik-env" ] && recorded="$(cat "$prefix/.zembrik-env")"$'\n'
+if [ -d "$prefix/drive_c" ] && [ "$recorded" != "$identity" ]; then
+  echo "The prefix $prefix was made for another locale or user: making it again"
+  rm -rf --one-file-system "$prefix"
+fi
 mkdir -p "$prefix"
+if [ -n "$identity" ]; then printf '%s' "$identity" >"$prefix/.zembrik-env"; else rm -f "$prefix/.zembrik-env"; fi
+zembrik_use_prefix "$prefix"
 "$WINE" wineboot -i >/dev/null 2>&1 || true
 "$WINESERVER" -w || true
 if needs_wow64; then
@@ -59,6 +95,13 @@ fi
 if needs_wow64; then
   echo "the prefix $prefix has no 32-bit half: wineboot could not start 32-bit programs" >&2
   exit 1
+fi
+# What Wine made of the locale and the user.
+if [ -n "$locale" ] && ! grep -q "^\"LocaleName\"=\"$locale\"" "$prefix/user.reg"; then
+  echo "the prefix $prefix did not get the locale $locale" >&2; exit 1
+fi
+if [ -n "$user" ] && [ ! -d "$prefix/drive_c/users/$user" ]; then
+  echo "the prefix $prefix has no profile folder C:\\users\\$user" >&2; exit 1
 fi
 
 fonts="$prefix/drive_c/windows/Fonts"
@@ -125,5 +168,5 @@ for exe in $aware; do
   done
 done
 "$WINESERVER" -w || true
-rm -f "$prefix"/.zembrik-*
+rm -f "$prefix"/.zembrik-v*
 touch "$stamp"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the program's two pictures and writes them in their stored forms.
 
-    make_pictures.py [OUTDIR]      (default: src/res)
+    make_pictures.py [OUTDIR]      (default: src/res and packaging)
 
 Header.png   the 60 x 65 portrait shown in the header: truecolour with alpha,
              every pixel opaque, chunks IHDR sRGB gAMA pHYs IDAT IEND, every
@@ -9,6 +9,10 @@ Header.png   the 60 x 65 portrait shown in the header: truecolour with alpha,
 Zembrik.ico  the application icon, a stopwatch: a 256-pixel PNG image
              (IHDR IDAT IEND only) and 48, 32, 24 and 16-pixel 32-bit bitmaps
              with their AND masks.
+WizardSide.bmp    the installer's welcome and finish pages' picture,
+WizardHeader.bmp  and its other pages' header picture (packaging/): 164 x 314
+             and 150 x 57, 24-bit bitmaps drawn from the window's own parts
+             (the green header with the portrait, the blue time).
 
 The output is byte for byte the same on every run: the drawing uses only
 arithmetic that IEEE doubles round the same everywhere (no trigonometry), and
@@ -47,27 +51,44 @@ def rgb(hex_colour):
 
 
 class Canvas:
-    """Straight-alpha RGBA floats, composited with source-over."""
+    """Straight-alpha RGBA floats, composited with source-over.
+
+    A drawing is made in its own units; place() puts the next shapes at a
+    scale and offset. Shapes' edges are one pixel wide at any scale (cover()
+    reads the scale through the module's `pixel`)."""
 
     def __init__(self, width, height, ground=None):
         self.width = width
         self.height = height
         colour = (0.0, 0.0, 0.0, 0.0) if ground is None else tuple(ground) + (1.0,)
         self.px = [list(colour) for _ in range(width * height)]
+        self.place()
+
+    def place(self, scale=1.0, left=0.0, top=0.0):
+        """Drawing units from here on: (x, y) lands on pixel (left + x * scale,
+        top + y * scale)."""
+        global pixel
+        self.scale, self.left, self.top = scale, left, top
+        pixel = 1.0 / scale
 
     def paint(self, coverage, colour, opacity=1.0, box=None):
         """Paints colour(x, y) wherever coverage(x, y) > 0; x and y are pixel
-        centres in pixel units. box limits the work to (x0, y0, x1, y1)."""
-        x0, y0, x1, y1 = box if box else (0, 0, self.width, self.height)
+        centres in drawing units. box limits the work to (x0, y0, x1, y1),
+        in drawing units too."""
+        s, left, top = self.scale, self.left, self.top
+        if box:
+            x0, y0, x1, y1 = (left + box[0] * s, top + box[1] * s, left + box[2] * s, top + box[3] * s)
+        else:
+            x0, y0, x1, y1 = (0, 0, self.width, self.height)
         x0 = max(0, int(math.floor(x0)))
         y0 = max(0, int(math.floor(y0)))
         x1 = min(self.width, int(math.ceil(x1)) + 1)
         y1 = min(self.height, int(math.ceil(y1)) + 1)
         for y in range(y0, y1):
-            cy = y + 0.5
+            cy = (y + 0.5 - top) / s
             row = y * self.width
             for x in range(x0, x1):
-                cx = x + 0.5
+                cx = (x + 0.5 - left) / s
                 a = coverage(cx, cy) * opacity
                 if a <= 0.0:
                     continue
@@ -144,19 +165,27 @@ def minus(a, b):
     return lambda x, y: max(a(x, y), -b(x, y))
 
 
-def cover(d, soft=1.0):
-    """Anti-aliased coverage of a shape; soft widens the edge (for shadows)."""
-    return lambda x, y: clamp01(0.5 - d(x, y) / soft)
+# The width of a pixel in drawing units (Canvas.place sets it).
+pixel = 1.0
+
+
+def cover(d, soft=None):
+    """Anti-aliased coverage of a shape, its edge a pixel wide; soft widens
+    the edge to that many drawing units (for shadows)."""
+    width = soft if soft else pixel
+    return lambda x, y: clamp01(0.5 - d(x, y) / width)
 
 
 # ------------------------------------------------------- the header picture --
 
-def draw_portrait():
-    """A person's head and shoulders on a green ground, 60 x 65."""
+def draw_portrait(cv=None):
+    """A person's head and shoulders on a green ground, 60 x 65 units: a
+    canvas of its own, or on cv where cv.place() puts it."""
     w, h = 60, 65
     top, bottom = rgb(0x5CC46A), rgb(0x2E8A45)
-    cv = Canvas(w, h, ground=top)
-    cv.paint(lambda x, y: 1.0, lambda x, y: mix(top, bottom, y / h))
+    if cv is None:
+        cv = Canvas(w, h, ground=top)
+    cv.paint(cover(rounded_rect(0.0, 0.0, w, h, 0.0)), lambda x, y: mix(top, bottom, y / h), box=(0, 0, w, h))
     # A soft light behind the head.
     halo = circle(30.0, 27.0, 20.0)
     cv.paint(cover(halo, soft=14.0), rgb(0xB8F0B0), opacity=0.55)
@@ -207,6 +236,74 @@ def draw_portrait():
     # A thin light frame so the picture reads as a picture on the green header.
     frame = minus(rounded_rect(0.0, 0.0, 60.0, 65.0, 0.0), rounded_rect(1.0, 1.0, 59.0, 64.0, 0.0))
     cv.paint(cover(frame), rgb(0xE8FBE8), opacity=0.8)
+    return cv
+
+
+# ------------------------------------------------- the installer's pictures --
+
+# The window's own colours: the header's and the buttons' green (8454016 in
+# the form's description), the time's blue, the white between them.
+WINDOW_GREEN = rgb(0x80FF80)
+TIME_BLUE = rgb(0x0000FF)
+WHITE = rgb(0xFFFFFF)
+# The time "1:00" in its own units: 226 wide and 112 high, strokes included.
+TIME_WIDTH, TIME_HEIGHT = 226.0, 112.0
+
+
+def draw_time(cv):
+    """The window's time, 1:00, in blue: plain strokes of a sans-serif face,
+    digits 100 units high, where cv.place() puts it."""
+    r = 6.0  # half a stroke
+    top, bottom = r, r + 100.0
+    strokes = []
+    # 1: a stem with its flag and its foot.
+    strokes += [segment(34.0 + r, top, 34.0 + r, bottom, r), segment(34.0 + r, top, 12.0 + r, top + 20.0, r),
+                segment(10.0 + r, bottom, 58.0 + r, bottom, r)]
+    # The colon: two dots.
+    dots = [circle(88.0 + r, top + 36.0, 8.0), circle(88.0 + r, bottom - 8.0, 8.0)]
+    # Two zeros: upright rings, a stroke thick, two units apart.
+    rings = [minus(ellipse(cx + r, 50.0 + r, 24.0 + r, 50.0 + r), ellipse(cx + r, 50.0 + r, 24.0 - r, 50.0 - r))
+             for cx in (128.0, 190.0)]
+    cv.paint(cover(union(*(strokes + dots + rings))), TIME_BLUE, box=(0, 0, TIME_WIDTH, TIME_HEIGHT))
+
+
+def draw_wizard_side():
+    """The welcome and finish pages' picture, 164 x 314: the window stood on
+    end, its green header with the portrait, the blue time on white, the
+    green row of buttons below."""
+    w, h = 164, 314
+    cv = Canvas(w, h, ground=WHITE)
+    band = 112
+    cv.paint(cover(rounded_rect(0.0, 0.0, w, band, 0.0)), WINDOW_GREEN, box=(0, 0, w, band))
+    cv.place(1.25, (w - 75) // 2, band - 81)
+    draw_portrait(cv)
+    scale = 140.0 / TIME_WIDTH
+    cv.place(scale, (w - 140) / 2.0, 150.0)
+    draw_time(cv)
+    cv.place()
+    buttons = 262
+    cv.paint(cover(rounded_rect(0.0, buttons, w, h, 0.0)), WINDOW_GREEN, box=(0, buttons, w, h))
+    # The three buttons' faces, as the window shows them side by side.
+    for i in range(3):
+        x0 = 8.0 + i * 50.0
+        cv.paint(cover(rounded_rect(x0, buttons + 12.0, x0 + 48.0, h - 12.0, 3.0)), rgb(0xF0F0F0),
+                 box=(x0 - 1, buttons + 11, x0 + 49, h - 11))
+    return cv
+
+
+def draw_wizard_header():
+    """The other pages' header picture, 150 x 57: the blue time on white and
+    the portrait on the window's green."""
+    w, h = 150, 57
+    cv = Canvas(w, h, ground=WHITE)
+    green_from = 96
+    cv.paint(cover(rounded_rect(green_from, 0.0, w, h, 0.0)), WINDOW_GREEN, box=(green_from, 0, w, h))
+    cv.place(0.8, green_from + 3, h - 52)
+    draw_portrait(cv)
+    scale = 84.0 / TIME_WIDTH
+    cv.place(scale, (green_from - 84) / 2.0, (h - TIME_HEIGHT * scale) / 2.0)
+    draw_time(cv)
+    cv.place()
     return cv
 
 
@@ -412,21 +509,48 @@ def ico(images):
     return out + b"".join(data for _, data in images)
 
 
+def bmp(cv):
+    """A Windows bitmap file: 24 bits a pixel, rows bottom-up, each padded to
+    four bytes, 96 dpi, no colour table. The drawing is opaque."""
+    stride = (cv.width * 3 + 3) & ~3
+    raw = cv.rgba_bytes()
+    rows = bytearray()
+    for y in reversed(range(cv.height)):
+        row = bytearray()
+        for x in range(cv.width):
+            r, g, b, _ = raw[(y * cv.width + x) * 4:(y * cv.width + x) * 4 + 4]
+            row += bytes((b, g, r))
+        rows += row + bytes(stride - len(row))
+    info = struct.pack("<IiiHHIIiiII", 40, cv.width, cv.height, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
+    head = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(rows), 0, 0, 14 + len(info))
+    return head + info + bytes(rows)
+
+
 def build():
-    """The two files, by name."""
+    """The program's two files, by name (src/res)."""
     header = header_png(draw_portrait())
     icon = ico([(256, icon_png(draw_stopwatch(256)))] +
                [(n, icon_dib(draw_stopwatch(n))) for n in (48, 32, 24, 16)])
     return {"Header.png": header, "Zembrik.ico": icon}
 
 
+def build_installer():
+    """The installer's two pictures, by name (packaging)."""
+    return {"WizardSide.bmp": bmp(draw_wizard_side()), "WizardHeader.bmp": bmp(draw_wizard_header())}
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = argv[1] if len(argv) > 1 else os.path.join(here, "..", "src", "res")
-    for name, data in build().items():
-        with open(os.path.join(out_dir, name), "wb") as f:
-            f.write(data)
-        print(f"{name}: {len(data)} bytes")
+    if len(argv) > 1:
+        places = [(argv[1], build), (argv[1], build_installer)]
+    else:
+        places = [(os.path.join(here, "..", "src", "res"), build),
+                  (os.path.join(here, "..", "packaging"), build_installer)]
+    for out_dir, make in places:
+        for name, data in make().items():
+            with open(os.path.join(out_dir, name), "wb") as f:
+                f.write(data)
+            print(f"{os.path.join(os.path.relpath(out_dir), name)}: {len(data)} bytes")
     return 0
 
 

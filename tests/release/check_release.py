@@ -9,20 +9,25 @@ each slip:
 --signed  the release is signed: the zip's exe differs from a build by its signature
 
 Checked: the files are exactly the portable zip, the installer, SHA256SUMS and
-the three winget manifests, and SHA256SUMS covers each; one version throughout
+the four winget manifests, and SHA256SUMS covers each; one version throughout
 (version.h, the exe's version resource, the file names, the installer's own
 version resource, README.txt and every manifest); the zip's entries, their
-order and pinned times, and its exe through check_pe.py; the installer asks
-for no elevation and its PE time stamp is the commit's; the manifests are
-valid YAML of schema 1.6 or later with the required fields, the installer's
-hash, user scope, the silent switches and the product code.
+order and pinned times, and its exe through check_pe.py; both users' READMEs
+(English, Traditional Chinese) UTF-8 with a byte-order mark and CRLF line
+ends, telling what they must; the installer asks for no elevation, carries
+the program's icon and its PE time stamp is the commit's; the manifests are
+UTF-8 with LF line ends, valid YAML of schema 1.6 or later with the required
+fields, the installer's hash, user scope, the silent switches, the product
+code, and a zh-TW locale in Chinese.
 """
 
 import argparse
 import datetime
 import hashlib
+import importlib.util
 import os
 import re
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -33,13 +38,32 @@ import yaml
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "packaging"))
-sys.path.insert(0, os.path.join(ROOT, "tests", "hardening"))
-import release  # noqa: E402  (the release script's own helpers: version, publisher)
-from check_pe import Report, expected_version  # noqa: E402
+
+
+def load(name, path):
+    """A module of the repository by its file."""
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    sys.modules[name] = module
+    spec.loader.exec_module(module)
+    return module
+
+
+# The release script's own helpers (version, publisher) and its manifest writer.
+winget = load("winget", os.path.join(ROOT, "packaging", "winget.py"))
+release = load("release", os.path.join(ROOT, "packaging", "release.py"))
+check_pe = load("check_pe", os.path.join(ROOT, "tests", "hardening", "check_pe.py"))
+Report, expected_version = check_pe.Report, check_pe.expected_version
 
 PRODUCT = "Zembrik"
-ZIP_ENTRIES = ["Zembrik.exe", "README.txt", "NOTICES.txt"]
+ZIP_ENTRIES = ["Zembrik.exe", "README.txt", "README.zh-TW.txt", "NOTICES.txt"]
+HAN = re.compile(r"[\u3400-\u9fff]")
+# What each users' README must tell, in its language.
+README_NEEDLES = {
+    "README.txt": ["Tab", "Enter", "Space", "keeps no settings", "Uninstall", "Traditional Chinese"],
+    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不保存任何設定", "解除安裝", "繁體中文",
+                         "「開始」功能表"],
+}
 
 
 def sha256(data):
@@ -58,7 +82,7 @@ def check_files(dist, version, r):
         os.path.join(dist, "winget")) else []
     expected = sorted([f"Zembrik-{version}-portable.zip", f"Zembrik-{version}-setup.exe", "SHA256SUMS"] + winget)
     r.check(found == expected, f"the release holds {found}, expected {expected}")
-    r.check(len(winget) == 3, f"winget/ holds {winget}: expected the version, installer and locale manifests")
+    r.check(len(winget) == 4, f"winget/ holds {winget}: expected the version, installer and two locale manifests")
 
     listed = {}
     for line in read(os.path.join(dist, "SHA256SUMS")).decode().splitlines():
@@ -103,14 +127,43 @@ def check_zip(path, version, publisher, epoch, built, signed, r):
             f"check_pe.py {'found no' if signed else 'found a'} signature in the zip's exe")
     r.check(release.version_of(exe) == version, "the zip's exe has another version")
 
-    readme = files.get("README.txt", b"").decode("utf-8", "replace")
-    r.check(readme.startswith(f"Zembrik {version}\r\n"), "README.txt does not begin with the name and version")
-    r.check("\n" not in readme.replace("\r\n", ""), "README.txt has line ends other than CRLF")
-    for needle in ("Tab", "Enter", "Space", "keeps no settings", "Uninstall", publisher):
-        r.check(needle in readme, f"README.txt does not mention {needle!r}")
+    for name, needles in README_NEEDLES.items():
+        check_readme(name, files.get(name, b""), version, needles + [publisher], r)
     notices = files.get("NOTICES.txt", b"").decode("utf-8", "replace")
     for needle in ("zlib", "Jean-loup Gailly and Mark Adler", "This notice may not be removed or altered"):
         r.check(needle in notices, f"NOTICES.txt lacks the zlib notice ({needle!r})")
+
+
+def check_readme(name, data, version, needles, r):
+    """UTF-8 with a byte-order mark and CRLF line ends, so that Notepad on every
+    Windows shows it; the name and version first; what it must tell."""
+    r.check(data.startswith(b"\xef\xbb\xbf"), f"{name} does not begin with UTF-8's byte-order mark")
+    try:
+        text = data.decode("utf-8-sig")
+    except UnicodeDecodeError as e:
+        r.check(False, f"{name} is not UTF-8: {e}")
+        return
+    r.check(text.startswith(f"Zembrik {version}\r\n"), f"{name} does not begin with the name and version")
+    r.check("\n" not in text.replace("\r\n", "") and "\r" not in text.replace("\r\n", ""),
+            f"{name} has line ends other than CRLF")
+    r.check(text.endswith("\r\n"), f"{name} does not end with a line end")
+    r.check("@" not in text, f"{name} has a placeholder left")
+    for needle in needles:
+        r.check(needle in text, f"{name} does not mention {needle!r}")
+
+
+def icon_images(pe):
+    """The images of a PE file's first icon group, in the group's order."""
+    by_type = {e.id: e for e in pe.DIRECTORY_ENTRY_RESOURCE.entries}
+
+    def data(entry):
+        leaf = entry.directory.entries[0].data.struct
+        return pe.get_data(leaf.OffsetToData, leaf.Size)
+
+    group = data(by_type[14].directory.entries[0])
+    count = struct.unpack_from("<H", group, 4)[0]
+    icons = {e.id: data(e) for e in by_type[3].directory.entries}
+    return [icons.get(struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]) for i in range(count)]
 
 
 def check_installer(path, version, publisher, epoch, r):
@@ -137,24 +190,55 @@ def check_installer(path, version, publisher, epoch, r):
     r.check([l.get("level") for l in levels] == ["asInvoker"],
             f"the installer's manifest asks for {levels}, not asInvoker: Windows would ask for elevation")
 
+    # Explorer shows the installer with the program's own icon, every size of it.
+    with open(os.path.join(ROOT, "src", "res", "Zembrik.ico"), "rb") as f:
+        ico = f.read()
+    count = struct.unpack_from("<H", ico, 4)[0]
+    ours = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+        ours.append(ico[offset:offset + size])
+    try:
+        theirs = icon_images(pe)
+    except (AttributeError, KeyError, IndexError) as e:
+        theirs = [f"unreadable: {e}"]
+    r.check(sorted(map(sha256, filter(None, theirs))) == sorted(map(sha256, ours)) and None not in theirs,
+            f"the installer's icon is not src/res/Zembrik.ico's {count} images ({len(theirs)} found)")
+
+
+def check_yaml_writer(r):
+    """The manifests' writer quotes what YAML would read otherwise: a value
+    read back is the value written."""
+    tricky = {"Colon": "a: b", "Hash": "#x", "Quotes": '"q" it\'s', "Dash": "- x", "Affirmative": "yes", "Number": "1.0",
+              "Empty": "", "Chinese": "一分鐘：倒數", "Backslash": "C:\\x\\", "Lines": "a\nb",
+              "List": ["yes", "no", "1"], "Map": [{"Key": "on", "Other": "null"}]}
+    back = yaml.safe_load(winget.yaml_document("locale", tricky))
+    r.check(back == tricky, f"the manifests' YAML writer changes values: {back}")
+
 
 def check_winget(directory, version, publisher, installer, settings, r):
     docs = {}
     for name in sorted(os.listdir(directory)):
+        data = read(os.path.join(directory, name))
+        # UTF-8 without a byte-order mark, LF line ends, Chinese as characters.
+        r.check(not data.startswith(b"\xef\xbb\xbf"), f"{name} begins with a byte-order mark")
+        r.check(b"\r" not in data and data.endswith(b"\n"), f"{name} does not have LF line ends throughout")
+        r.check(b"\\u" not in data, f"{name} writes characters as escapes")
         try:
-            with open(os.path.join(directory, name), encoding="utf-8") as f:
-                docs[name] = yaml.safe_load(f)
-        except yaml.YAMLError as e:
-            r.check(False, f"{name} is not valid YAML: {e}")
+            docs[name] = yaml.safe_load(data.decode("utf-8"))
+        except (UnicodeDecodeError, yaml.YAMLError) as e:
+            r.check(False, f"{name} is not valid YAML in UTF-8: {e}")
     kinds = {doc.get("ManifestType"): (name, doc) for name, doc in docs.items() if isinstance(doc, dict)}
-    if not r.check(sorted(kinds) == ["defaultLocale", "installer", "version"],
-                   f"manifest types {sorted(kinds)}, expected defaultLocale, installer and version"):
+    if not r.check(sorted(kinds) == ["defaultLocale", "installer", "locale", "version"],
+                   f"manifest types {sorted(kinds)}, expected defaultLocale, installer, locale and version"):
         return
     required = {
         "version": ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"],
         "installer": ["PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"],
         "defaultLocale": ["PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName",
                           "License", "ShortDescription", "ManifestType", "ManifestVersion"],
+        "locale": ["PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName",
+                   "ShortDescription", "Description", "Tags", "ManifestType", "ManifestVersion"],
     }
     ident = kinds["version"][1].get("PackageIdentifier")
     for kind, (name, doc) in kinds.items():
@@ -193,6 +277,18 @@ def check_winget(directory, version, publisher, installer, settings, r):
     r.check(locale.get("ReleaseNotesUrl") == (settings["release_notes_url"] or None),
             f"ReleaseNotesUrl is {locale.get('ReleaseNotesUrl')}, not the setting {settings['release_notes_url']!r}")
 
+    name, chinese = kinds["locale"]
+    r.check(name == f"{ident}.locale.zh-TW.yaml" and chinese.get("PackageLocale") == "zh-TW",
+            f"the other locale manifest is {name}, of {chinese.get('PackageLocale')}, not zh-TW")
+    r.check(chinese.get("Publisher") == publisher, f"{name}: the publisher is {chinese.get('Publisher')}")
+    for field in ("PackageName", "ShortDescription", "Description"):
+        r.check(HAN.search(str(chinese.get(field, ""))) is not None, f"{name}: {field} is not in Chinese")
+    tags = chinese.get("Tags") or []
+    r.check(tags and all(HAN.search(t) and len(t) <= 40 and " " not in t for t in tags),
+            f"{name}: the tags are not Chinese words of at most 40 characters: {tags}")
+    r.check(chinese.get("ReleaseNotesUrl") == locale.get("ReleaseNotesUrl"),
+            f"{name}: ReleaseNotesUrl is {chinese.get('ReleaseNotesUrl')}, not the default locale's")
+
 
 def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
@@ -213,6 +309,7 @@ def main():
     args = parser.parse_args()
 
     r = Report()
+    check_yaml_writer(r)
     version = ".".join(map(str, expected_version(os.path.join(ROOT, "src", "res", "version.h"))))
     publisher = release.publisher(os.path.join(ROOT, "src", "ufZembrik.dfm"))
     if args.built:

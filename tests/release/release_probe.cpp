@@ -1,16 +1,28 @@
 // Looks at an installed Zembrik from inside Windows, for tests/release:
 //
 //   release_probe.exe [INSTALLER]
+//   release_probe.exe wizard INSTALLER
+//   release_probe.exe uninstall UNINSTALLER
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
-//   link.target, link.arguments, link.icon, link.icon_index, link.directory
-//                              the Start menu's Zembrik.lnk, read through the
+//   link.target, link.arguments, link.icon, link.icon_index, link.directory,
+//   link.description           the Start menu's Zembrik.lnk, read through the
 //                              shell's link interface (IShellLinkW)
 // and with INSTALLER, runs the installed program while the installer runs:
 //   program.window             the title of the program's window, once shown
 //   locked_install.exit        the exit code of "INSTALLER /S" meanwhile
+//   running_box                the box the installer shows meanwhile when not
+//                              silent (its texts as below), then Cancel
+//   running_box.exit           the installer's exit code after that Cancel
 //   program.exit               the program's exit code after a close request
+// "wizard" goes through the installer's pages as a user does (Install on the
+// first, the "Run" box cleared and Finish on the last), "uninstall" through
+// the uninstaller's (Uninstall, then Close), and print each page they stop on:
+//   page=NAME                  welcome, finish; confirm, uninstalled
+//   text=CLASS|ID|TEXT         each visible window of the wizard that has a
+//                              text, the frame's title first (line breaks as \n)
+//   wizard.exit                the installer's exit code
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -19,7 +31,9 @@
 #include <shobjidl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,6 +91,9 @@ void ReadLink(const std::wstring& file) {
         text[0] = 0;
         link->GetWorkingDirectory(text, MAX_PATH * 2);
         Print("link.directory", text);
+        text[0] = 0;
+        link->GetDescription(text, MAX_PATH * 2);
+        Print("link.description", text);
     } else {
         Fail("cannot load " + Utf8(file));
     }
@@ -84,22 +101,164 @@ void ReadLink(const std::wstring& file) {
     link->Release();
 }
 
-long RunSilently(const std::wstring& installer) {
+bool Start(const std::wstring& exe, const std::wstring& switches, PROCESS_INFORMATION& pi) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::wstring commandLine = L"\"" + installer + L"\" /S";
-    if (!CreateProcessW(installer.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi)) {
-        Fail("cannot start the installer: error " + std::to_string(GetLastError()));
-        return -1;
+    std::wstring commandLine = L"\"" + exe + L"\"" + (switches.empty() ? L"" : L" " + switches);
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Fail("cannot start " + Utf8(exe) + ": error " + std::to_string(GetLastError()));
+        return false;
     }
+    return true;
+}
+
+long Finish(PROCESS_INFORMATION& pi, const char* what) {
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(pi.hProcess, 180000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else Fail("the installer did not end within 180 s");
+    else Fail(std::string(what) + " did not end within 180 s");
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return static_cast<long>(code);
+}
+
+long RunSilently(const std::wstring& installer) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(installer, L"/S", pi)) return -1;
+    return Finish(pi, "the installer");
+}
+
+// The installer's windows are dialogs (#32770): the wizard's frame holds its
+// buttons and the page, itself a dialog holding the page's texts; a message
+// box is one too. Found by process where it is known; the uninstaller runs on
+// in a copy of itself, so its windows are found as any of another process.
+struct DialogSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK NoteDialog(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<DialogSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId();
+    if (wanted && IsWindowVisible(hwnd) && e2e::ClassName(hwnd) == L"#32770") {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindDialog(DWORD pid) {
+    DialogSearch search{pid, nullptr};
+    EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+BOOL CALLBACK NoteChild(HWND hwnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> out;
+    EnumChildWindows(parent, NoteChild, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+bool Visible(HWND hwnd) { return IsWindowVisible(hwnd) != FALSE; }
+
+// The visible check box of a page, such as the finish page's "Run" box.
+HWND CheckBox(HWND frame) {
+    for (HWND child : Descendants(frame)) {
+        LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK;
+        if (Visible(child) && e2e::ClassName(child) == L"Button" &&
+            (style == BS_AUTOCHECKBOX || style == BS_CHECKBOX))
+            return child;
+    }
+    return nullptr;
+}
+
+void PrintPage(const char* name, HWND frame) {
+    // Let the page fill in its texts.
+    e2e::Pause(std::chrono::milliseconds(500));
+    Print("page", std::wstring(name, name + std::strlen(name)));
+    std::vector<HWND> windows{frame};
+    for (HWND child : Descendants(frame)) windows.push_back(child);
+    for (HWND hwnd : windows) {
+        std::wstring text = e2e::WindowText(hwnd);
+        if (!Visible(hwnd) || text.empty()) continue;
+        std::wstring line = e2e::ClassName(hwnd) + L"|" + std::to_wstring(GetDlgCtrlID(hwnd)) + L"|";
+        for (wchar_t c : text) {
+            if (c == L'\r') continue;
+            if (c == L'\n') line += L"\\n";
+            else line += c;
+        }
+        Print("text", line);
+    }
+}
+
+// Presses a button of the frame as a click would (the identifiers of NSIS's
+// frame: 1 the next, install, finish or close button, 2 cancel, 3 back).
+void Press(HWND frame, int id) {
+    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(frame, id)));
+}
+
+bool WaitForDialog(DWORD pid, HWND& frame, const char* what) {
+    if (e2e::WaitFor([&] { return (frame = FindDialog(pid)) != nullptr; }, std::chrono::seconds(120))) return true;
+    Fail(std::string("no window of ") + what + " within 120 s");
+    return false;
+}
+
+int Wizard(const std::wstring& installer) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(installer, L"", pi)) return 1;
+    HWND frame = nullptr;
+    if (WaitForDialog(pi.dwProcessId, frame, "the installer")) {
+        PrintPage("welcome", frame);
+        Press(frame, IDOK);
+        HWND run = nullptr;
+        if (e2e::WaitFor([&] { return (run = CheckBox(frame)) != nullptr; }, std::chrono::seconds(120))) {
+            PrintPage("finish", frame);
+            // Cleared, so that Finish starts nothing.
+            SendMessageW(run, BM_SETCHECK, BST_UNCHECKED, 0);
+            Press(frame, IDOK);
+        } else {
+            Fail("the installer showed no finish page with its \"Run\" box within 120 s");
+            Press(frame, IDCANCEL);
+        }
+    }
+    Print("wizard.exit", std::to_wstring(Finish(pi, "the installer")));
+    return failures ? 1 : 0;
+}
+
+int Uninstall(const std::wstring& uninstaller) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(uninstaller, L"", pi)) return 1;
+    // It starts its copy and ends.
+    Finish(pi, "the uninstaller");
+    HWND frame = nullptr;
+    if (!WaitForDialog(0, frame, "the uninstaller")) return 1;
+    HWND next = GetDlgItem(frame, IDOK);
+    e2e::WaitFor([&] { return IsWindowEnabled(next) != FALSE; }, std::chrono::seconds(30));
+    PrintPage("confirm", frame);
+    std::wstring label = e2e::WindowText(next);
+    Press(frame, IDOK);
+    // Done when the progress page shows and its button, disabled while the
+    // files go and enabled again after, says Close.
+    auto progress = [&] {
+        for (HWND child : Descendants(frame))
+            if (Visible(child) && e2e::ClassName(child) == L"msctls_progress32") return true;
+        return false;
+    };
+    if (e2e::WaitFor([&] { return progress() && IsWindowEnabled(next) && e2e::WindowText(next) != label; },
+                     std::chrono::seconds(120))) {
+        PrintPage("uninstalled", frame);
+        Press(frame, IDOK);
+    } else {
+        Fail("the uninstaller did not finish within 120 s");
+    }
+    if (!e2e::WaitFor([&] { return !IsWindow(frame); }, std::chrono::seconds(60))) Fail("the uninstaller stayed open");
+    return failures ? 1 : 0;
 }
 
 void RunInstalled(const std::wstring& exe, const std::wstring& installer) {
@@ -110,6 +269,15 @@ void RunInstalled(const std::wstring& exe, const std::wstring& installer) {
     }
     Print("program.window", e2e::WindowText(program.Window()));
     Print("locked_install.exit", std::to_wstring(RunSilently(installer)));
+    PROCESS_INFORMATION pi{};
+    if (Start(installer, L"", pi)) {
+        HWND box = nullptr;
+        if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
+            PrintPage("running_box", box);
+            Press(box, IDCANCEL);
+        }
+        Print("running_box.exit", std::to_wstring(Finish(pi, "the installer")));
+    }
     PostMessageW(program.Window(), WM_CLOSE, 0, 0);
     Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
 }
@@ -121,6 +289,8 @@ int wmain(int argc, wchar_t** argv) {
         Fail("COM did not start");
         return 1;
     }
+    if (argc == 3 && std::wstring(argv[1]) == L"wizard") return Wizard(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"uninstall") return Uninstall(argv[2]);
     std::wstring local = KnownFolder(FOLDERID_LocalAppData);
     std::wstring programs = KnownFolder(FOLDERID_Programs);
     Print("local_app_data", local);

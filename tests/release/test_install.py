@@ -4,7 +4,7 @@ the prefix WINEPREFIX (fresh: a copy made for this run), with WINE and
 WINESERVER from scripts/wine-env.sh and a display in DISPLAY:
 
     test_install.py --setup SETUP --older OLDER --exe EXE --probe PROBE
-                    [--signed-setup SIGNED --ca CA]
+                    [--language en|zh-TW] [--signed-setup SIGNED --ca CA]
 
 SETUP    the release's installer; EXE the program it holds
 OLDER    an installer of an older version of the same program
@@ -12,6 +12,9 @@ PROBE    release_probe.exe (x86_64), which reads the Start menu's shortcut
          through the shell and runs the installed program
 SIGNED   a signed release's installer, installed last; CA the certificate
          whose signatures the installed files must carry
+LANGUAGE the display language of the prefix's Windows (default en): the
+         installer's and the uninstaller's pages, read from their windows,
+         the running-program box and the shortcut's description must be in it
 
 What the installer changes is read from the prefix itself: its files under
 drive_c/users and its registry files (user.reg for the user's registry,
@@ -20,14 +23,26 @@ system.reg for the machine's), compared before and after each step.
 
 import argparse
 import hashlib
+import importlib.util
 import os
 import re
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "packaging"))
-import release  # noqa: E402
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+
+def load(name, path):
+    """A module of the repository by its file, as the scripts that use it run it."""
+    spec = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(spec)
+    sys.modules[name] = module
+    spec.loader.exec_module(module)
+    return module
+
+
+release = load("release", os.path.join(ROOT, "packaging", "release.py"))
 
 PRODUCT = "Zembrik"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -35,6 +50,45 @@ KEY = UNINSTALL + "\\" + PRODUCT
 # What Wine itself rewrites in the machine's registry each time its server
 # starts (the devices it finds): not the installer's doing.
 WINE_DEVICE_KEYS = re.compile(r"^System\\CurrentControlSet\\(Control\\Class|Control\\DeviceClasses|Enum)\\")
+
+# What a user sees, by the display language of their Windows: the texts that
+# must be on each page of the installer and the uninstaller (CLASS|ID|TEXT
+# lines as release_probe.exe prints them, ID "*" for any; a text ending in
+# "…" need only begin so), the shortcut's description and the language the
+# uninstall entry keeps for the uninstaller.
+WORDS = {
+    "en": {
+        "welcome": ["#32770|*|Zembrik Setup", "Static|*|Welcome to Zembrik Setup",
+                    "Static|*|This installs Zembrik …", "Button|1|&Install", "Button|2|Cancel"],
+        "finish": ["Static|*|Zembrik is installed", "Static|*|Zembrik has been installed on your computer. …",
+                   "Button|*|&Run Zembrik now", "Button|1|&Finish"],
+        "running_box": ["#32770|*|Zembrik Setup", "Static|65535|Zembrik is running from …", "Button|4|&Retry",
+                        "Button|2|Cancel"],
+        "confirm": ["#32770|*|Zembrik Uninstall", "Static|*|Uninstall Zembrik",
+                    "Static|*|Remove Zembrik from your computer.", "Static|*|Zembrik will be removed from …",
+                    "Static|*|Uninstalling from:", "Button|1|&Uninstall", "Button|2|Cancel"],
+        "uninstalled": ["Static|*|Uninstalled", "Static|*|Zembrik has been removed from your computer.",
+                        "Static|*|Completed", "Button|1|&Close"],
+        "shortcut": "A one-minute countdown timer",
+        "language": 1033,
+    },
+    "zh-TW": {
+        "welcome": ["#32770|*|Zembrik 安裝", "Static|*|歡迎使用 Zembrik 安裝程式",
+                    "Static|*|安裝程式將為您安裝 Zembrik …", "Button|1|安裝(&I)", "Button|2|取消"],
+        "finish": ["Static|*|Zembrik 安裝完成", "Static|*|Zembrik 已安裝到您的電腦，…",
+                   "Button|*|立即執行 Zembrik(&R)", "Button|1|完成(&F)"],
+        "running_box": ["#32770|*|Zembrik 安裝", "Static|65535|Zembrik 仍在執行中…", "Button|4|重試(&R)",
+                        "Button|2|取消"],
+        "confirm": ["#32770|*|Zembrik 解除安裝", "Static|*|解除安裝 Zembrik", "Static|*|從您的電腦移除 Zembrik。",
+                    "Static|*|將從下列資料夾移除 Zembrik，…", "Static|*|解除安裝的位置：",
+                    "Button|1|解除安裝(&U)", "Button|2|取消"],
+        "uninstalled": ["Static|*|解除安裝完成", "Static|*|已從您的電腦移除 Zembrik。", "Static|*|已完成",
+                        "Button|1|關閉(&C)"],
+        "shortcut": "一分鐘倒數計時器",
+        "language": 1028,
+    },
+}
+HAN = re.compile(r"[\u3400-\u9fff\uf900-\ufaff]")
 
 PREFIX = os.environ["WINEPREFIX"]
 WINE = os.environ["WINE"]
@@ -194,7 +248,47 @@ def installed_stamps(files):
             if folder in f and files[f] is not None}
 
 
-def check_installed(state, before, version, publisher, exe_bytes, folders):
+def pages(output):
+    """The pages release_probe.exe printed: name -> [(class, id, text)]."""
+    found, page = {}, None
+    for line in output.splitlines():
+        key, _, rest = line.partition("=")
+        if key == "page":
+            page = found.setdefault(rest, [])
+        elif key == "text" and page is not None:
+            cls, ident, text = rest.split("|", 2)
+            # NSIS ends some titles with a space.
+            page.append((cls, ident, text.replace("\\n", "\n").strip()))
+    return found
+
+
+def check_page(name, texts, language, instdir):
+    """The page shows each of its texts in the language, and nothing in another:
+    in Chinese no English word but the program's name (the folder's path, in an
+    edit box or the running-program box, is the user's), in English no Chinese
+    character. (The running-program box's buttons are Windows' own, in the
+    language of its display as well.)"""
+    missing = []
+    for want in WORDS[language][name]:
+        cls, ident, text = want.split("|", 2)
+        if not any(c == cls and (ident == "*" or i == ident) and
+                   (t.startswith(text[:-1]) if text.endswith("…") else t == text) for c, i, t in texts):
+            missing.append(want)
+    seen = [f"seen: {c}|{i}|{t}".replace("\n", "\\n") for c, i, t in texts] if missing else []
+    check(not missing, f"the {name} page shows its texts in {language}" + show(missing + seen, limit=30))
+    stray = []
+    for cls, ident, text in texts:
+        if cls == "Edit":
+            continue
+        bare = text.replace(instdir, "")
+        if language == "en" and HAN.search(bare):
+            stray.append(text)
+        if language != "en" and set(re.findall(r"[A-Za-z]{2,}", bare)) - {PRODUCT}:
+            stray.append(text)
+    check(not stray, f"the {name} page has no text in another language than {language}" + show(stray))
+
+
+def check_installed(state, before, version, publisher, exe_bytes, folders, language):
     user, files = state["user"], state["files"]
     local, programs = folders
     instdir = local + "\\Programs\\" + PRODUCT
@@ -216,6 +310,7 @@ def check_installed(state, before, version, publisher, exe_bytes, folders):
         "EstimatedSize": size_kb,
         "NoModify": 1,
         "NoRepair": 1,
+        "InstallerLanguage": WORDS[language]["language"],
         "UninstallString": f'"{instdir}\\Uninstall.exe"',
         "QuietUninstallString": f'"{instdir}\\Uninstall.exe" /S',
     }
@@ -232,10 +327,12 @@ def main():
     parser.add_argument("--older", required=True)
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--language", choices=sorted(WORDS), default="en")
     parser.add_argument("--signed-setup")
     parser.add_argument("--ca")
     args = parser.parse_args()
 
+    language = args.language
     version = release.version(args.setup)
     older = release.version(args.older)
     publisher = release.publisher(os.path.join(HERE, "..", "..", "src", "ufZembrik.dfm"))
@@ -267,7 +364,7 @@ def main():
     folders = (facts.get("local_app_data", "C:\\"), facts.get("programs", "C:\\"))
     instdir = folders[0] + "\\Programs\\" + PRODUCT
     state = snapshot()
-    check_installed(state, before, version, publisher, exe_bytes, folders)
+    check_installed(state, before, version, publisher, exe_bytes, folders, language)
     check(facts.get("link.target") == instdir + "\\Zembrik.exe", f"the shortcut's target: {facts.get('link.target')}")
     check((facts.get("link.icon"), facts.get("link.icon_index")) == (instdir + "\\Zembrik.exe", "0"),
           f"the shortcut's icon is the program's: {facts.get('link.icon')},{facts.get('link.icon_index')}")
@@ -275,17 +372,29 @@ def main():
     check(facts.get("program.window") == "Ruvo教材", f"the installed program shows its window: {facts.get('program.window')!r}")
     check(facts.get("locked_install.exit") not in (None, "0"),
           f"a silent install while the program runs ends with an error code: {facts.get('locked_install.exit')}")
+    check(facts.get("link.description") == WORDS[language]["shortcut"],
+          f"the shortcut's description is in {language}: {facts.get('link.description')!r}")
+    box = pages(probe.stdout.decode("utf-8", "replace")).get("running_box", [])
+    check_page("running_box", box, language, instdir)
+    check(facts.get("running_box.exit") == "2",
+          f"the installer ends with 2 once its running-program box is cancelled: {facts.get('running_box.exit')}")
     check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
     touched = changes(installed["files"], state["files"]) + changes(installed["user"], state["user"])
     touched += [f"rewrote {n}" for n, t in installed_stamps(state["files"]).items() if stamps.get(n) != t]
     check(not touched, "the refused install wrote no file and no registry value" + show(touched))
     first = state
 
-    step(f"a second silent install of version {version}")
-    done = wine(args.setup, "/S")
-    check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+    step(f"a second install of version {version}, through the wizard's pages")
+    done = wine(args.probe, "wizard", windows_path(args.setup))
+    output = done.stdout.decode("utf-8", "replace")
+    facts = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    check(done.returncode == 0 and facts.get("wizard.exit") == "0",
+          f"the wizard went through its pages and the installer ended with 0: {done.returncode}, "
+          f"{facts.get('wizard.exit')} {facts.get('error', '')}")
+    for name in ("welcome", "finish"):
+        check_page(name, pages(output).get(name, []), language, instdir)
     state = snapshot()
-    check_installed(state, before, version, publisher, exe_bytes, folders)
+    check_installed(state, before, version, publisher, exe_bytes, folders, language)
     check(not changes(first["files"], state["files"]), "the same files as after the first install"
           + show(changes(first["files"], state["files"])))
     check(state["user"].get(KEY) == first["user"].get(KEY), "the same uninstall entry")
@@ -293,12 +402,16 @@ def main():
     check(sorted(again) == sorted(stamps) and all(again[n] != stamps[n] for n in stamps),
           "the files were written again, in place")
 
-    step("the silent uninstall, by the entry's QuietUninstallString")
-    command = value(state["user"].get(KEY, {}).get("QuietUninstallString", '""'))
-    m = re.fullmatch(r'"([^"]+)" (.*)', command)
-    if check(m is not None, f"QuietUninstallString is a quoted program and its switches: {command}"):
-        done = wine(m.group(1), *m.group(2).split())
-        check(done.returncode == 0, f"the uninstaller ends with 0: {done.returncode}")
+    step("the uninstall through its pages, by the entry's UninstallString")
+    command = value(state["user"].get(KEY, {}).get("UninstallString", '""'))
+    m = re.fullmatch(r'"([^"]+)"', command)
+    if check(m is not None, f"UninstallString is a quoted program: {command}"):
+        done = wine(args.probe, "uninstall", m.group(1))
+        output = done.stdout.decode("utf-8", "replace")
+        check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
+              + (show(output.splitlines()[-8:]) if done.returncode else ""))
+        for name in ("confirm", "uninstalled"):
+            check_page(name, pages(output).get(name, []), language, instdir)
     after = snapshot()
     check(not os.path.exists(unix_path(instdir)), "the install folder is gone")
     check(not shortcuts(after["files"]), "the shortcut is gone")
@@ -320,6 +433,24 @@ def main():
     check(machine in ([], [f"changed System\\CurrentControlSet\\Control\\Session Manager value 'PendingFileRenameOperations': None -> {pending_raw}"]),
           "the machine's registry is as it was, but for the deletion at restart" + show(machine))
 
+    # The uninstaller speaks the language the installer spoke, which the entry
+    # keeps, even when Windows has been set to another language since.
+    other = "zh-TW" if language == "en" else "en"
+    step(f"an install, and its uninstall once the entry says the install spoke {other}")
+    done = wine(args.setup, "/S")
+    check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+    done = wine("reg", "add", "HKCU\\" + KEY, "/v", "InstallerLanguage", "/t", "REG_DWORD",
+                "/d", str(WORDS[other]["language"]), "/f")
+    check(done.returncode == 0, f"reg add InstallerLanguage: {done.returncode}")
+    done = wine(args.probe, "uninstall", instdir + "\\Uninstall.exe")
+    output = done.stdout.decode("utf-8", "replace")
+    check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
+          + (show(output.splitlines()[-8:]) if done.returncode else ""))
+    for name in ("confirm", "uninstalled"):
+        check_page(name, pages(output).get(name, []), other, instdir)
+    check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
+          "the install folder and the uninstall entry are gone")
+
     if args.signed_setup:
         step("the signed installer: its uninstaller and program, as installed")
         done = wine(args.signed_setup, "/S")
@@ -329,6 +460,14 @@ def main():
                                      unix_path(instdir + "\\" + name)], capture_output=True, text=True)
             check(verify.returncode == 0, f"the installed {name} carries a valid signature by the test certificate"
                   + ("" if verify.returncode == 0 else show(verify.stdout.splitlines()[-6:])))
+        step("the silent uninstall, by the entry's QuietUninstallString")
+        command = value(snapshot()["user"].get(KEY, {}).get("QuietUninstallString", '""'))
+        m = re.fullmatch(r'"([^"]+)" (.*)', command)
+        if check(m is not None, f"QuietUninstallString is a quoted program and its switches: {command}"):
+            done = wine(m.group(1), *m.group(2).split())
+            check(done.returncode == 0, f"the uninstaller ends with 0: {done.returncode}")
+        check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
+              "the install folder and the uninstall entry are gone")
 
     print(f"== release install tests: {'all passed' if not failures else f'{len(failures)} FAILED'}")
     for failure in failures:

@@ -7,10 +7,13 @@
 # - a release signed with a throw-away certificate made here: every signature
 #   valid against that certificate, none against another, none on a file with
 #   one byte changed;
-# - under Wine, in a fresh copy of a prefix of its own: installs over an older
+# - the installer made from a checkout whose path holds a quote and a space;
+# - under Wine, in a fresh copy of a prefix of its own, English and then
+#   Traditional Chinese with a profile named in Chinese: installs over an older
 #   version, the shortcut, the entry, the installed program, an install while it
-#   runs, a second install, the uninstall (test_install.py), then the signed
-#   installer's installed files.
+#   runs, a second install and the uninstall through their pages, each page in
+#   the user's language (test_install.py), then the signed installer's
+#   installed files.
 # Ends with the list of what failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -101,6 +104,21 @@ else
   fail "scripts/release.sh with a certificate"
 fi
 
+echo "== the installer made from a checkout at a path with a quote and a space"
+odd="$out/it's a checkout"
+mkdir -p "$odd/src"
+cp -a "$root/packaging" "$odd/packaging"
+cp -a "$root/src/res" "$odd/src/res"
+if SOURCE_DATE_EPOCH="$epoch" bash "$odd/packaging/make-installer.sh" 0.0.0.1 Tester "$root/build/i686/Zembrik.exe" \
+     "$odd/the \"setup\" \$1.exe" && [ -f "$odd/the \"setup\" \$1.exe" ] &&
+   [ "$("$py" -c 'import pefile, sys; print(pefile.PE(sys.argv[1], fast_load=True).FILE_HEADER.TimeDateStamp)' \
+         "$odd/the \"setup\" \$1.exe")" = "$epoch" ]; then
+  echo "made, and finished (its time stamp the commit's)"
+else
+  fail "make-installer.sh from a path with a quote and a space"
+fi
+rm -rf "$odd"
+
 echo "== installing, running and uninstalling under Wine"
 zembrik_route_note
 if [ "$ZEMBRIK_ARCH" != i686 ]; then
@@ -116,11 +134,9 @@ else
   publisher="$("$py" "$root/packaging/release.py" publisher "$root/src/ufZembrik.dfm")"
   SOURCE_DATE_EPOCH="$epoch" bash "$root/packaging/make-installer.sh" 0.0.0.1 "$publisher" \
     "$root/build/i686/Zembrik.exe" "$out/older-setup.exe"
-  # A prefix made once for these tests, and copied fresh for each run.
-  base="$cache/wine-release-x86_64"
-  bash "$root/scripts/wine-prefix.sh" "$base" plain --undecorated
-  export WINEPREFIX="$out/prefix"
-  cp -a "$base" "$WINEPREFIX"
+  # Each in a prefix made once for these tests and copied fresh for the run:
+  # an English Windows, and a Traditional Chinese one whose profile is named
+  # in Chinese (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
   # No desktop menu entries on the host for the shortcut.
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
   export WINE WINESERVER
@@ -129,10 +145,23 @@ else
   if [ -f "$signed/Zembrik-$version-setup.exe" ]; then
     args+=(--signed-setup "$signed/Zembrik-$version-setup.exe" --ca "$cert/authority.pem")
   fi
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" "${args[@]}" ||
-    fail "installing, running and uninstalling under Wine (test_install.py)"
-  "$WINESERVER" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  for language in en zh-TW; do
+    echo "== in a prefix of display language $language"
+    if [ "$language" = en ]; then
+      base="$cache/wine-release-x86_64"
+      bash "$root/scripts/wine-prefix.sh" "$base" plain --undecorated
+    else
+      base="$cache/wine-release-$language-x86_64"
+      bash "$root/scripts/wine-prefix.sh" "$base" plain --undecorated --locale "$language" --user 教師一
+    fi
+    rm -rf "$out/prefix"
+    cp -a "$base" "$out/prefix"
+    zembrik_use_prefix "$out/prefix"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" "${args[@]}" ||
+      fail "installing, running and uninstalling under Wine in $language (test_install.py)"
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+  done
 fi
 
 rm -rf "$cert"

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks the header picture and the application icon in their stored forms.
 
-    check_pictures.py --sources     the committed files in src/res: the
+    check_pictures.py --sources     the committed files in src/res and the
+                                    installer's in packaging: the
                                     generator's output, byte for byte
     check_pictures.py --exe PATH    the same pictures as a built exe carries
                                     them: the description's Picture.Data and
@@ -23,6 +24,7 @@ import zlib
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RES = os.path.join(ROOT, "src", "res")
+PACKAGING = os.path.join(ROOT, "packaging")
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 EXE = None  # set from the command line
@@ -176,6 +178,35 @@ class SourcePictures(unittest.TestCase, PictureChecks):
             with self.subTest(name=name):
                 self.assertTrue(read(os.path.join(RES, name)) == data,
                                 f"src/res/{name} differs from tools/make_pictures.py's output: run the tool")
+
+    def test_regenerating_gives_the_installers_pictures_byte_for_byte(self):
+        import make_pictures
+        for name, data in make_pictures.build_installer().items():
+            with self.subTest(name=name):
+                self.assertTrue(read(os.path.join(PACKAGING, name)) == data,
+                                f"packaging/{name} differs from tools/make_pictures.py's output: run the tool")
+
+    def test_installers_pictures_are_bitmaps_nsis_shows_at_their_sizes(self):
+        """24-bit bottom-up bitmaps of the sizes the wizard's frames have (the
+        side picture 164 x 314, the header 150 x 57), drawn in the window's
+        colours: its green, its blue time and white."""
+        for name, (width, height) in {"WizardSide.bmp": (164, 314), "WizardHeader.bmp": (150, 57)}.items():
+            with self.subTest(name=name):
+                data = read(os.path.join(PACKAGING, name))
+                magic, size, _, _, offset = struct.unpack("<2sIHHI", data[:14])
+                self.assertEqual((magic, size, offset), (b"BM", len(data), 54))
+                info = struct.unpack("<IiiHHIIiiII", data[14:54])
+                stride = (width * 3 + 3) & ~3
+                self.assertEqual(info, (40, width, height, 1, 24, 0, stride * height, 3780, 3780, 0, 0))
+                self.assertEqual(len(data), 54 + stride * height)
+                # ImageMagick reads it as we wrote it, top row first.
+                rgb = run("convert", "bmp:-", "-depth", "8", "rgb:-", stdin=data)
+                ours = b"".join(bytes(data[54 + (height - 1 - y) * stride + x * 3 + k] for k in (2, 1, 0))
+                                for y in range(height) for x in range(width))
+                self.assertEqual(rgb, ours)
+                colours = {rgb[i:i + 3] for i in range(0, len(rgb), 3)}
+                for colour in (b"\x80\xff\x80", b"\x00\x00\xff", b"\xff\xff\xff"):
+                    self.assertIn(colour, colours, f"{name} lacks the window's colour {colour.hex()}")
 
     def test_header_picture(self):
         self.check_header_picture(read(os.path.join(RES, "Header.png")))
