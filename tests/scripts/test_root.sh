@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# scripts/setup-root.sh removes only what it made itself (run by
-# scripts/test.sh; needs root, as the script does, to mount and to chroot).
+# The scripts of the Debian 13 root (run by scripts/test.sh; they need root,
+# to mount and to chroot, and so does this test).
+# scripts/setup-root.sh removes only what it made itself:
 # - a directory that is not one of its roots is refused and left as it was,
 #   what is mounted inside it included, for DIR and for DIR.partial alike;
 # - a tmpfs that a killed run left mounted in DIR.partial/proc is unmounted,
 #   and the root is made.
+# scripts/in-root.sh runs a command in the root from a checkout whose path
+# holds a space and a quote, in the same working directory, with the
+# project's settings in its environment, which no command line shows, and
+# none of the others.
 # Everything lives in a scratch directory whose path holds a space and a
 # quote. Making a real Debian root takes minutes and the network, so a
 # stand-in for debootstrap (first on PATH) makes a tiny root instead: the
@@ -14,7 +19,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "setup-root.sh tests: skipped (need root to mount and chroot)"
+  echo "the root's scripts' tests: skipped (need root to mount and chroot)"
   exit 0
 fi
 
@@ -38,7 +43,7 @@ cat >"$bin/debootstrap" <<'EOF'
 #!/bin/sh
 set -e
 target="$3"
-mkdir -p "$target/debootstrap" "$target/proc" "$target/dev" "$target/usr/lib/wine"
+mkdir -p "$target/debootstrap" "$target/proc" "$target/dev" "$target/sys" "$target/tmp" "$target/usr/lib/wine"
 for f in /bin/sh /usr/bin/env $(ldd /bin/sh; ldd /usr/bin/env) ; do
   case "$f" in /*) ;; *) continue ;; esac
   cp --parents -L "$f" "$target"
@@ -97,7 +102,34 @@ for case in empty unfinished; do
   fi
 done
 
-if [ ${#failures[@]} -gt 0 ]; then
-  echo "== setup-root.sh test failures"; printf '  - %s\n' "${failures[@]}"; exit 1
+echo "== in-root.sh, from a checkout whose path holds a space and a quote"
+dir="$scratch/a root"
+tree="$scratch/the tree's copy"
+mkdir -p "$tree"
+cp -r "$root/scripts" "$tree/"
+secret="zembrik-secret-$RANDOM$RANDOM$RANDOM"
+printf '%s\n' "$secret" >"$scratch/secret"
+mkfifo "$scratch/go"
+(cd "$tree" && ZEMBRIK_TEST_SETTING="$secret" NOT_A_SETTING=1 bash "$tree/scripts/in-root.sh" "$dir" \
+   /bin/sh -c 'read go <"$1"; pwd; exec /usr/bin/env' sh "$scratch/go" >"$scratch/inside" 2>&1) &
+inside=$!
+# Once the command inside waits, nothing on the way to it may show the setting.
+for _ in $(seq 100); do pgrep -f '^/bin/sh -c read go' >/dev/null && break; sleep 0.2; done
+pgrep -f '^/bin/sh -c read go' >/dev/null || fail "the command did not start in the root"
+shown="$(grep -laF -f "$scratch/secret" /proc/[0-9]*/cmdline 2>/dev/null || true)"
+[ -z "$shown" ] || fail "the setting's value is on a command line: $(tr '\0' ' ' <"${shown%%$'\n'*}" 2>/dev/null)"
+echo go >"$scratch/go"
+if wait "$inside"; then
+  [ "$(head -n 1 "$scratch/inside")" = "$tree" ] || fail "the command did not run in the same working directory: $(head -n 1 "$scratch/inside")"
+  grep -qxF "ZEMBRIK_TEST_SETTING=$secret" "$scratch/inside" || fail "the project's setting did not reach the command"
+  grep -qxF "ZEMBRIK_ROOT=$dir" "$scratch/inside" || fail "ZEMBRIK_ROOT does not name the root"
+  grep -q '^NOT_A_SETTING=' "$scratch/inside" && fail "another variable reached the command"
+  echo "ran in the root with the project's settings alone"
+else
+  cat "$scratch/inside"; fail "in-root.sh failed"
 fi
-echo "== setup-root.sh tests: all passed"
+
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "== test failures of the root's scripts"; printf '  - %s\n' "${failures[@]}"; exit 1
+fi
+echo "== the root's scripts' tests: all passed"
