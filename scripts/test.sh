@@ -32,7 +32,8 @@ echo "== the benchmarks' build"
 bash "$root/scripts/bench.sh" --build-only
 
 echo "== the Debian 13 root's scripts"
-bash "$root/tests/scripts/test_root.sh"
+scripts_failed=""
+bash "$root/tests/scripts/test_root.sh" || scripts_failed=yes
 
 echo "== fuzzing the description reader, the window's construction and the PNG reader"
 bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
@@ -82,6 +83,7 @@ while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line");
 echo "== summary"
 for generation in "${failed[@]}"; do echo "FAILED: the end-to-end tests under Wine $generation (their list is above)"; done
 [ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
+[ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
 for line in "${skipped[@]}"; do echo "$line"; done
-if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ]; then exit 1; fi
+if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ]; then exit 1; fi
 if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi
