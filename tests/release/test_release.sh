@@ -47,7 +47,7 @@ for target in foreign a-file; do
   elif [ "$(cd "$out" && find "$target" -exec sh -c 'printf "%s " "$1"; [ -d "$1" ] || sha256sum <"$1"' _ {} \; | sort)" != "$before" ]; then
     fail "release.sh --out $target changed what was there"
   else
-    echo "--out $target: refused ($(tail -n 1 "$out/refused.log")), left as it was"
+    echo "--out $target: refused ($(head -n 1 "$out/refused.log")), left as it was"
   fi
 done
 
