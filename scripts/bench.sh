@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds in release mode and measures the program against a bare window under
 # Wine on a virtual display; writes benchmarks/RESULTS.md.
-#   bench.sh [runs]   (launch runs per program, default 20)
+#   bench.sh [runs]      (launch runs per program, default 20)
+#   bench.sh --build-only   builds the benchmarks' own programs for both
+#                        architectures, as a measuring run configures them,
+#                        and measures nothing (the test command runs it, so
+#                        that neither build breaks unseen)
 # ZEMBRIK_WINE=10 measures under Debian 13's Wine 10, in the root that
 # scripts/setup-root.sh makes. RESULTS.md keeps one table per generation: read
 # the ratios within each, since both sides of a ratio ran under the same Wine.
@@ -39,6 +43,25 @@ if [ "${1:-}" = --measure ]; then
   exit 0
 fi
 
+# The build of the measuring run for ARCH into build/bench-ARCH; with
+# targets, those alone.
+bench_build() {
+  local arch="$1" out="$root/build/bench-$1"; shift
+  cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
+  if [ $# -gt 0 ]; then cmake --build "$out" --target "$@" >/dev/null; else cmake --build "$out" >/dev/null; fi
+}
+if [ "${1:-}" = --build-only ]; then
+  # Zembrik.exe in these directories is the product's own build (the i686
+  # and x86_64 presets build it from the same sources, in release mode too):
+  # the benchmarks' programs are what only this build makes.
+  for arch in i686 x86_64; do
+    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint
+    echo "the benchmarks' programs build for $arch (build/bench-$arch)"
+  done
+  exit 0
+fi
+
 bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 runs="${1:-20}"
@@ -48,9 +71,7 @@ runs="${1:-20}"
 if [ "$ZEMBRIK_I386_ROUTE" = native ]; then arch=i686; else arch=x86_64; fi
 echo "measuring the $arch build ($(zembrik_route_note | grep '^32-bit'))"
 out="$root/build/bench-$arch"
-cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
-cmake --build "$out" >/dev/null
+bench_build "$arch"
 bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF >/dev/null
 
 table="$root/build/bench-table.md"

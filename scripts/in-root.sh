@@ -27,37 +27,18 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "in-root.sh: only root can enter the root in $dir" >&2; exit 1
 fi
 
+# The settings go to the command through a file that only root can read,
+# never on a command line (which ps shows to everyone).
+settings="$(umask 077 && mktemp --suffix=.zembrik-root-settings)"
+trap 'rm -f "$settings"' EXIT
 vars=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "ZEMBRIK_ROOT=$dir")
 for v in DISPLAY TERM WINEDEBUG WINEDLLOVERRIDES $(compgen -e | grep '^ZEMBRIK_' || true); do
   # The route to 32-bit programs is found again inside.
   case "$v" in ZEMBRIK_ROOT|ZEMBRIK_I386_ROUTE) continue ;; esac
   [ -n "${!v+x}" ] && vars+=("$v=${!v}")
 done
+printf '%s\0' "${vars[@]}" >"$settings"
 
-export dir tree
-exec unshare --mount --propagation private /bin/bash -c '
-  set -euo pipefail
-  mount --rbind /proc "$dir/proc" || { mount -t proc proc "$dir/proc" && mount -t binfmt_misc binfmt_misc "$dir/proc/sys/fs/binfmt_misc" 2>/dev/null || true; }
-  mount --rbind /dev "$dir/dev"
-  mount --rbind /sys "$dir/sys"
-  mkdir -p "$dir/tmp"
-  mount --bind /tmp "$dir/tmp"
-  mkdir -p "$dir$tree"
-  copied=""
-  if ! mount --bind "$tree" "$dir$tree" 2>/dev/null; then
-    echo "in-root.sh: cannot mount $tree in the root: copying what the tests need" >&2
-    copied="$(mktemp)"
-    (cd "$tree" && tar -cf - --exclude=./build --exclude=./.git . &&
-       find build -maxdepth 2 \( -name "*.exe" -o -name "*.dll" -o -name "*.txt" \) -print0 | xargs -0 -r tar -cf - --) |
-      tar -C "$dir$tree" -xif -
-  fi
-  code=0
-  # In the same working directory where the root has it.
-  chroot "$dir" /usr/bin/env -i "$@" || code=$?
-  if [ -n "$copied" ]; then
-    # What the command wrote in the copy comes back.
-    (cd "$dir$tree" && find . -type f -newer "$copied" -print0 | tar -cf - --null -T -) | tar -C "$tree" -xf -
-    rm -f "$copied"
-  fi
-  exit $code
-' _ "${vars[@]}" /bin/sh -c 'cd "$0" 2>/dev/null || cd /; exec "$@"' "$PWD" "$@"
+code=0
+unshare --mount --propagation private /bin/bash "$tree/scripts/in-root-enter.sh" "$dir" "$tree" "$settings" "$PWD" "$@" || code=$?
+exit $code

@@ -18,6 +18,12 @@
 # says whether the release is signed. Settings the sources do not tell (the
 # winget identifier, download and release-notes addresses, licence) are in
 # packaging/release.conf.
+#
+# The release is made in build/release/stage and moves into the output
+# directory only once every file is made, signed and summed: a run that fails
+# leaves the previous release as it was. Only the files a release writes are
+# replaced there, by their names; an output directory that holds anything
+# else is refused.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 pack="$root/packaging"
@@ -33,6 +39,40 @@ while [ $# -gt 0 ]; do
     *) echo "usage: release.sh [--prebuilt DIR] [--out DIR]" >&2; exit 2 ;;
   esac
 done
+
+# Paths in the signing settings are the caller's, taken from where the
+# command was started.
+for setting in ZEMBRIK_SIGN_PKCS12 ZEMBRIK_SIGN_PASSWORD_FILE; do
+  if [ -n "${!setting:-}" ]; then export "$setting=$(realpath -m -- "${!setting}")"; fi
+done
+
+# What a release writes in its output directory, by name.
+release_path() {
+  case "$1" in
+    SHA256SUMS|Zembrik-*-portable.zip|Zembrik-*-setup.exe|winget/*.yaml) [ -f "$2/$1" ] && [ ! -L "$2/$1" ] ;;
+    winget) [ -d "$2/$1" ] && [ ! -L "$2/$1" ] ;;
+    *) false ;;
+  esac
+}
+# Refuses an output path that is not a directory, or a directory holding
+# anything a release does not write.
+check_out() {
+  local p foreign=()
+  if [ -e "$dist" ] && [ ! -d "$dist" ]; then
+    echo "release.sh: $dist is not a directory: not writing a release there" >&2; exit 1
+  fi
+  [ -d "$dist" ] || return 0
+  while IFS= read -r -d '' p; do
+    p="${p#./}"
+    release_path "$p" "$dist" || foreign+=("$p")
+  done < <(cd "$dist" && find . -mindepth 1 -print0)
+  if [ ${#foreign[@]} -gt 0 ]; then
+    echo "release.sh: $dist holds what no release writes; leaving it as it is:" >&2
+    printf '  %s\n' "${foreign[@]}" >&2
+    exit 1
+  fi
+}
+check_out
 
 command -v makensis >/dev/null || { echo "release.sh: makensis is missing (bash scripts/setup-deps.sh installs it)" >&2; exit 1; }
 if [ -n "${ZEMBRIK_SIGN_PKCS12:-}" ] && ! command -v osslsigncode >/dev/null; then
@@ -75,13 +115,10 @@ done
 echo "== Zembrik $version by $publisher, from commit $commit ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
 
 stage="$work/stage"
-mkdir -p "$stage"
-# The output directory is emptied: only an earlier release's may be.
-if [ -d "$dist" ] && [ -n "$(ls -A "$dist")" ] && [ ! -f "$dist/SHA256SUMS" ]; then
-  echo "release.sh: $dist holds files of no release; not emptying it" >&2; exit 1
-fi
-rm -rf "$dist"
-mkdir -p "$dist"
+# The release as it is made, moved to the output directory once complete.
+made="$stage/release"
+rm -rf "$stage"
+mkdir -p "$made"
 cp "$exe" "$stage/Zembrik.exe"
 bash "$pack/sign.sh" "$stage/Zembrik.exe"
 for readme in README.txt README.zh-TW.txt; do
@@ -91,17 +128,28 @@ done
 
 zip_name="Zembrik-$version-portable.zip"
 setup_name="Zembrik-$version-setup.exe"
-"$py" "$pack/release.py" zip "$dist/$zip_name" \
+"$py" "$pack/release.py" zip "$made/$zip_name" \
   Zembrik.exe="$stage/Zembrik.exe" README.txt="$stage/README.txt" README.zh-TW.txt="$stage/README.zh-TW.txt" \
   NOTICES.txt="$stage/NOTICES.txt"
 echo "== the installer (NSIS $(makensis -VERSION))"
-bash "$pack/make-installer.sh" "$version" "$publisher" "$stage/Zembrik.exe" "$dist/$setup_name"
+bash "$pack/make-installer.sh" "$version" "$publisher" "$stage/Zembrik.exe" "$made/$setup_name"
 
-"$py" "$pack/release.py" winget "$dist/winget" \
-  id="$ZEMBRIK_WINGET_ID" version="$version" publisher="$publisher" installer="$dist/$setup_name" \
+"$py" "$pack/release.py" winget "$made/winget" \
+  id="$ZEMBRIK_WINGET_ID" version="$version" publisher="$publisher" installer="$made/$setup_name" \
   installer_url="${ZEMBRIK_INSTALLER_URL//@VERSION@/$version}" \
   release_notes_url="${ZEMBRIK_RELEASE_NOTES_URL//@VERSION@/$version}" license="$ZEMBRIK_LICENSE"
-"$py" "$pack/release.py" sums "$dist"
+"$py" "$pack/release.py" sums "$made"
+(cd "$made" && sha256sum --quiet -c SHA256SUMS)
+
+# Complete: the previous release's files make way for this one's.
+check_out
+mkdir -p "$dist"
+(cd "$dist" && find . -mindepth 1 -depth -print0) | while IFS= read -r -d '' p; do
+  p="${p#./}"
+  if [ "$p" = winget ]; then rmdir "$dist/winget"; else rm -f "$dist/$p"; fi
+done
+for p in "$made"/*; do mv "$p" "$dist/"; done
+rmdir "$made"
 
 echo "== ${dist#$root/}/"
 (cd "$dist" && find . -type f | sort | sed 's|^\./||' | while read -r f; do printf '%9d  %s\n' "$(stat -c %s "$f")" "$f"; done)

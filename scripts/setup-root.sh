@@ -12,7 +12,7 @@
 # left alone; a half-made one is completed, one that cannot be is made again.
 set -euo pipefail
 suite="${1:?usage: setup-root.sh SUITE DIR}"
-dir="${2:?usage: setup-root.sh SUITE DIR}"
+dir="$(realpath -m "${2:?usage: setup-root.sh SUITE DIR}")"
 
 PKGS=(
   wine wine32:i386 wine64 fonts-wine
@@ -24,6 +24,9 @@ PKGS=(
 # The locales the prefixes' Windows may be set to (Wine uses one only where
 # the C library has it).
 LOCALES=(zh_TW.UTF-8)
+# The root's stamp: written before its base system is made, so that a root
+# this script began can be told from any other directory, and holding the
+# recipe once the root is complete.
 stamp="$dir/etc/zembrik-root"
 # What the root is made with; another recipe mends it.
 wanted="2 $suite ${PKGS[*]} ${LOCALES[*]}"
@@ -52,23 +55,52 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 command -v debootstrap >/dev/null || { echo "setup-root.sh: debootstrap is missing (scripts/setup-deps.sh installs it)" >&2; exit 1; }
 
-# What may be mounted inside from an earlier run that was killed (debootstrap
-# mounts /proc and /sys there while it works; scripts/in-root.sh mounts only in
-# a namespace of its own, which ends with it).
+# Whether D is a root that this script made, or began to make: its stamp,
+# debootstrap's own marker (the debootstrap/ directory, there until the base
+# system is complete), or nothing in it at all. Nothing else is ever removed.
+ours() {
+  [ -f "$1/etc/zembrik-root" ] || [ -d "$1/debootstrap" ] || { [ -d "$1" ] && [ -z "$(ls -A "$1")" ]; }
+}
+refuse() {
+  echo "setup-root.sh: $1 is not a root that this script made (no etc/zembrik-root, no debootstrap/, not empty): leaving it as it is. Remove it yourself or name another directory." >&2
+  exit 1
+}
+# The mount points inside D, deepest first. findmnt writes a space and other
+# awkward characters as \xNN, which printf %b turns back.
+mounts_inside() {
+  local m
+  findmnt -rn -o TARGET | while IFS= read -r m; do
+    m="$(printf '%b' "$m")"
+    case "$m" in "$1"/*) printf '%s\n' "$m" ;; esac
+  done | sort -r
+}
+# What an earlier run that was killed may have left mounted inside one of our
+# roots: debootstrap mounts /proc and /sys in its target while it works
+# (scripts/in-root.sh mounts only in a namespace of its own, which ends with it).
 unmount_inside() {
   local m
-  findmnt -rn -o TARGET | awk -v d="$dir/" 'index($0, d) == 1' | sort -r | while read -r m; do
+  mounts_inside "$1" | while IFS= read -r m; do
     umount -l "$m" 2>/dev/null || true
   done
+  if [ -n "$(mounts_inside "$1")" ]; then
+    echo "setup-root.sh: something is still mounted in $1:" >&2
+    mounts_inside "$1" | sed 's/^/  /' >&2
+    exit 1
+  fi
+}
+# Removes D if it is ours (and refuses if it is not).
+remove_ours() {
+  [ -e "$1" ] || return 0
+  ours "$1" || refuse "$1"
+  unmount_inside "$1"
+  rm -rf --one-file-system "$1"
 }
 
-remove_root() {
-  unmount_inside
-  if findmnt -rn -o TARGET | awk -v d="$dir/" 'index($0, d) == 1' | grep -q .; then
-    echo "setup-root.sh: something is still mounted in $dir: not removing it" >&2; exit 1
-  fi
-  rm -rf --one-file-system "$dir"
-}
+# A directory that is not ours is left alone, whatever it holds: refused
+# before anything else is done.
+for d in "$dir" "$dir.partial"; do
+  if [ -e "$d" ] && ! ours "$d"; then refuse "$d"; fi
+done
 
 codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
 # The archive that this machine already uses for its own release.
@@ -77,24 +109,25 @@ if [ -z "$archive" ]; then
   echo "setup-root.sh: no archive for $codename found in apt's sources" >&2; exit 1
 fi
 
-unmount_inside
-# A root whose base system never finished cannot be mended: it is made again.
-if [ -e "$dir" ] && ! in_root /usr/bin/apt-get --version >/dev/null 2>&1; then
-  echo "The $suite root in $dir is incomplete: making it again"
-  remove_root
-elif [ -d "$dir/debootstrap" ]; then
-  echo "The $suite root in $dir is incomplete: making it again"
-  remove_root
+if [ -e "$dir" ]; then
+  unmount_inside "$dir"
+  # A root whose base system never finished cannot be mended: it is made again.
+  if [ -d "$dir/debootstrap" ] || [ ! -x "$dir/usr/bin/apt-get" ]; then
+    echo "The $suite root in $dir is incomplete: making it again"
+    remove_ours "$dir"
+  fi
 fi
 if [ ! -e "$dir" ]; then
   echo "Making a Debian $suite root in $dir from $archive"
   mkdir -p "$(dirname "$dir")"
   partial="$dir.partial"
-  rm -rf --one-file-system "$partial"
+  remove_ours "$partial"
+  mkdir -p "$partial/etc"
+  echo "incomplete" >"$partial/etc/zembrik-root"
   log="$(mktemp --suffix=.debootstrap.log)"
   if ! debootstrap --variant=minbase "$suite" "$partial" "$archive" >"$log" 2>&1; then
     tail -n 20 "$log" >&2; rm -f "$log"
-    dir="$partial" unmount_inside
+    unmount_inside "$partial"
     echo "setup-root.sh: debootstrap failed" >&2; exit 1
   fi
   rm -f "$log"

@@ -5,21 +5,35 @@
 # Wine: the 32-bit product wherever this machine can run 32-bit programs,
 # natively or through the emulator that scripts/setup-i386.sh registers, under
 # two generations of Wine (8 here, 10 in a Debian 13 root); last, the release
-# (tests/release/test_release.sh).
+# (tests/release/test_release.sh). Every build that the README gives a command
+# for is made as that command makes it: the four flavours and the benchmarks.
+# Where the second generation cannot run (it needs root), it says so and goes
+# on; every list of failures is printed, and it ends non-zero for failures only.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
+# Entering the root of another generation of Wine needs root (chroot).
+if [ "$(id -u)" -eq 0 ]; then as_root=yes; else as_root=""; fi
 
 echo "== native unit tests"
 bash "$root/scripts/build.sh" host
 (cd "$root/build/host" && ctest --output-on-failure --timeout 120)
 
-echo "== the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe)"
-bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF -DZEMBRIK_PROBE=ON
+echo "== the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe, and the end-to-end driver)"
+# The README's `build.sh i686`, with its defaults whatever an earlier run left
+# in the cache. The end-to-end tests are run by the x86_64 driver below.
+bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
 file "$root/build/i686/Zembrik.exe"
-(cd "$root/build/i686" && ctest --output-on-failure --timeout 120)
+(cd "$root/build/i686" && ctest --output-on-failure --timeout 120 -E '^e2e$')
 bash "$root/tests/hardening/reproducible.sh"
+
+echo "== the benchmarks' build"
+bash "$root/scripts/bench.sh" --build-only
+
+echo "== the Debian 13 root's scripts"
+scripts_failed=""
+bash "$root/tests/scripts/test_root.sh" || scripts_failed=yes
 
 echo "== fuzzing the description reader, the window's construction and the PNG reader"
 bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
@@ -32,12 +46,24 @@ bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
 # -V: each run says which Wine it used, which way it ran the 32-bit program
 # and how many tests passed.
 failed=()
+skipped=()
 for generation in 8 10; do
   echo "== end-to-end tests, generation Wine $generation"
   summary="$root/build/x86_64/e2e-failures-wine$generation.txt"
   rm -f "$summary"
-  # The root first, so that ctest's time-out counts the tests alone.
-  [ "$generation" = "$(zembrik_wine_major)" ] || ZEMBRIK_WINE=$generation zembrik_make_root
+  if [ "$generation" != "$(zembrik_wine_major)" ]; then
+    if [ -z "$as_root" ]; then
+      skipped+=("Wine $generation: skipped (needs root to enter the Debian $([ "$generation" = 10 ] && echo 13 || echo 12) root)")
+      echo "${skipped[-1]}"
+      continue
+    fi
+    # The root first, so that ctest's time-out counts the tests alone.
+    if ! ZEMBRIK_WINE=$generation zembrik_make_root; then
+      echo "the root of Wine $generation could not be made" >"$summary"
+      failed+=("$generation")
+      continue
+    fi
+  fi
   if ! (cd "$root/build/x86_64" && ZEMBRIK_WINE=$generation ZEMBRIK_E2E_SUMMARY="$summary" ctest -V --timeout 1800); then
     failed+=("$generation")
   fi
@@ -46,7 +72,18 @@ for generation in "${failed[@]}"; do
   echo "== what failed end to end under Wine $generation"
   if [ -s "$root/build/x86_64/e2e-failures-wine$generation.txt" ]; then cat "$root/build/x86_64/e2e-failures-wine$generation.txt"; fi
 done
-[ ${#failed[@]} -eq 0 ] || exit 1
 
 echo "== the release: scripts/release.sh, reproducibility, signing, and the installer under Wine"
-bash "$root/tests/release/test_release.sh"
+release_failed=""
+release_log="$root/build/release-tests.log"
+bash "$root/tests/release/test_release.sh" 2>&1 | tee "$release_log" || release_failed=yes
+while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line"); done \
+  < <(sed -n 's/^NOT TESTED: //p' "$release_log")
+
+echo "== summary"
+for generation in "${failed[@]}"; do echo "FAILED: the end-to-end tests under Wine $generation (their list is above)"; done
+[ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
+[ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
+for line in "${skipped[@]}"; do echo "$line"; done
+if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ]; then exit 1; fi
+if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi

@@ -571,21 +571,25 @@ bool OwnObject(const Object& o) {
     return false;
 }
 
+struct BoxSearch {
+    DWORD pid;
+    int boxes;
+};
+
+// EnumWindows calls back with the system's convention (stdcall on 32-bit x86),
+// which a lambda cannot be given: a function of its own.
+BOOL CALLBACK CountShownBox(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<BoxSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == s->pid && IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32770") ++s->boxes;
+    return TRUE;
+}
+
 // How many message boxes of the process are shown.
 int BoxesShown(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        int boxes;
-    } search{pid, 0};
-    EnumWindows(
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == s->pid && IsWindowVisible(hwnd) && ClassName(hwnd) == L"#32770") ++s->boxes;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{pid, 0};
+    EnumWindows(CountShownBox, reinterpret_cast<LPARAM>(&search));
     return search.boxes;
 }
 } // namespace

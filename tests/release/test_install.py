@@ -357,6 +357,10 @@ def main():
     step("the shortcut through the shell, the installed program, and an install while it runs")
     installed = {k: v for k, v in snapshot().items() if k != "machine"}
     stamps = installed_stamps(installed["files"])
+    # The times compared below are those of both installed files: with none
+    # read, the comparisons would pass having compared nothing.
+    check(sorted(os.path.basename(n) for n in stamps) == ["Uninstall.exe", "Zembrik.exe"],
+          f"the installed files' times are read: {sorted(stamps)}")
     probe = wine(args.probe, windows_path(args.setup))
     facts = dict(line.split("=", 1) for line in probe.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
     check(probe.returncode == 0 and "error" not in facts,
@@ -370,8 +374,8 @@ def main():
           f"the shortcut's icon is the program's: {facts.get('link.icon')},{facts.get('link.icon_index')}")
     check(facts.get("link.directory") == instdir, f"the shortcut starts in the install folder: {facts.get('link.directory')}")
     check(facts.get("program.window") == "Ruvo教材", f"the installed program shows its window: {facts.get('program.window')!r}")
-    check(facts.get("locked_install.exit") not in (None, "0"),
-          f"a silent install while the program runs ends with an error code: {facts.get('locked_install.exit')}")
+    check(facts.get("locked_install.exit") == "2",
+          f"a silent install while the program runs ends with the installer's refusal, 2: {facts.get('locked_install.exit')}")
     check(facts.get("link.description") == WORDS[language]["shortcut"],
           f"the shortcut's description is in {language}: {facts.get('link.description')!r}")
     box = pages(probe.stdout.decode("utf-8", "replace")).get("running_box", [])
@@ -380,8 +384,9 @@ def main():
           f"the installer ends with 2 once its running-program box is cancelled: {facts.get('running_box.exit')}")
     check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
     touched = changes(installed["files"], state["files"]) + changes(installed["user"], state["user"])
-    touched += [f"rewrote {n}" for n, t in installed_stamps(state["files"]).items() if stamps.get(n) != t]
-    check(not touched, "the refused install wrote no file and no registry value" + show(touched))
+    now = installed_stamps(state["files"])
+    touched += [f"rewrote {n}" for n, t in now.items() if stamps.get(n) != t]
+    check(stamps and sorted(now) == sorted(stamps) and not touched, "the refused install wrote no file and no registry value" + show(touched))
     first = state
 
     step(f"a second install of version {version}, through the wizard's pages")
@@ -399,7 +404,7 @@ def main():
           + show(changes(first["files"], state["files"])))
     check(state["user"].get(KEY) == first["user"].get(KEY), "the same uninstall entry")
     again = installed_stamps(state["files"])
-    check(sorted(again) == sorted(stamps) and all(again[n] != stamps[n] for n in stamps),
+    check(stamps and sorted(again) == sorted(stamps) and all(again[n] != stamps[n] for n in stamps),
           "the files were written again, in place")
 
     step("the uninstall through its pages, by the entry's UninstallString")

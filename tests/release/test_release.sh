@@ -26,6 +26,7 @@ rm -rf "$out"
 mkdir -p "$out"
 epoch="$(cd "$root" && git log -1 --format=%ct)"
 failures=()
+not_tested=""
 fail() { failures+=("$1"); echo "FAIL: $1"; }
 
 echo "== a release from scratch (scripts/release.sh)"
@@ -36,6 +37,22 @@ if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; th
 else
   fail "scripts/release.sh"
 fi
+
+echo "== an output path that holds what no release writes is refused and left as it was"
+mkdir -p "$out/foreign"
+echo "sums of something else" >"$out/foreign/SHA256SUMS"
+echo "someone's notes" >"$out/foreign/notes.txt"
+echo "a file" >"$out/a-file"
+for target in foreign a-file; do
+  before="$(cd "$out" && find "$target" -exec sh -c 'printf "%s " "$1"; [ -d "$1" ] || sha256sum <"$1"' _ {} \; | sort)"
+  if bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/$target" >"$out/refused.log" 2>&1; then
+    fail "release.sh --out $target was not refused"
+  elif [ "$(cd "$out" && find "$target" -exec sh -c 'printf "%s " "$1"; [ -d "$1" ] || sha256sum <"$1"' _ {} \; | sort)" != "$before" ]; then
+    fail "release.sh --out $target changed what was there"
+  else
+    echo "--out $target: refused ($(head -n 1 "$out/refused.log")), left as it was"
+  fi
+done
 
 echo "== a second release of the same commit, of the same build"
 version="$("$py" "$root/packaging/release.py" version "$root/build/i686/Zembrik.exe")"
@@ -49,6 +66,25 @@ if bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "
   done
 else
   fail "scripts/release.sh --prebuilt"
+fi
+
+echo "== a failed signing leaves the previous release as it was, and the next run succeeds"
+listing() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+if [ -d "$out/second" ]; then
+  before="$(listing "$out/second")"
+  echo "not a certificate" >"$out/bogus.p12"
+  echo "password" >"$out/bogus.pass"
+  if ZEMBRIK_SIGN_PKCS12="$out/bogus.p12" ZEMBRIK_SIGN_PASSWORD_FILE="$out/bogus.pass" \
+     bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/second" >"$out/bogus.log" 2>&1; then
+    fail "a release signed with a bogus PKCS#12 file succeeded"
+  fi
+  [ "$(listing "$out/second")" = "$before" ] || fail "a failed signing changed the previous release"
+  if bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/second" >"$out/again.log" 2>&1; then
+    [ "$(listing "$out/second")" = "$before" ] && echo "the failed run left the release as it was; the next run made it again, the same bytes" ||
+      fail "the run after a failed signing made another release"
+  else
+    tail -n 5 "$out/again.log"; fail "the run after a failed signing failed"
+  fi
 fi
 
 echo "== a signed release, with a throw-away certificate"
@@ -69,8 +105,9 @@ head -c 18 /dev/urandom | base64 >"$cert/password"
 openssl pkcs12 -export -inkey "$cert/signer.key" -in "$cert/signer.pem" -certfile "$cert/authority.pem" \
   -passout "file:$cert/password" -out "$cert/signer.p12"
 signed="$out/signed"
-if ZEMBRIK_SIGN_PKCS12="$cert/signer.p12" ZEMBRIK_SIGN_PASSWORD_FILE="$cert/password" \
-   bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$signed" >"$out/signed.log"; then
+# Started from the certificate's directory: the settings' paths are relative to it.
+if (cd "$cert" && ZEMBRIK_SIGN_PKCS12=signer.p12 ZEMBRIK_SIGN_PASSWORD_FILE=password \
+   bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$signed" >"$out/signed.log"); then
   tail -n 1 "$out/signed.log" | grep -q '^Signed with Authenticode' || fail "a signed release does not say so on its last line"
   "$py" "$here/check_release.py" "$signed" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe" --signed ||
     fail "the signed release's files (check_release.py)"
@@ -122,7 +159,8 @@ rm -rf "$odd"
 echo "== installing, running and uninstalling under Wine"
 zembrik_route_note
 if [ "$ZEMBRIK_ARCH" != i686 ]; then
-  echo "NOT TESTED: this machine cannot run the 32-bit installer under Wine"
+  not_tested="installing, running and uninstalling under Wine: this machine cannot run the 32-bit installer"
+  echo "NOT TESTED: $not_tested"
 elif [ ! -f "$out/first/Zembrik-$version-setup.exe" ]; then
   fail "no installer to test"
 else
@@ -170,4 +208,8 @@ if [ ${#failures[@]} -gt 0 ]; then
   printf '  - %s\n' "${failures[@]}"
   exit 1
 fi
-echo "== release tests: all passed"
+if [ -n "${not_tested:-}" ]; then
+  echo "== release tests: passed, but NOT TESTED: $not_tested"
+else
+  echo "== release tests: all passed"
+fi
