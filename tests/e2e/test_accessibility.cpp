@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -698,26 +699,45 @@ TEST(AccessibilityLibrary, IsLoadedOnlyWhenAReaderAsksAndClosingWithObjectsHeldE
     CoUninitialize();
 }
 
-// Two presses by a reader in quick succession, while the window is enabled:
-// the first one's click puts up an error box, and the second, arriving
-// while the box is up, is checked again and presses nothing.
-TEST(AccessibleStates, ASecondQuickPressArrivingWhileTheFirstOnesBoxIsUpPressesNothing) {
+// Two presses by readers that come while the window is enabled: the test
+// build stalls while both calls arrive, so that both are taken while nothing
+// is up. The first one's click puts up an error box, and the second, which
+// arrives while the box is up, is checked again and presses nothing.
+TEST(AccessibleStates, ASecondPressArrivingWhileTheFirstOnesBoxIsUpPressesNothing) {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     {
     RefusalCopy copy(L"Zembrik.exe");
     ASSERT_TRUE(copy.copied);
     Program program(copy.exe);
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
-    Object root = ClientObject(program.Window());
-    ASSERT_TRUE(root);
-    const auto top = Children(root);
-    ASSERT_EQ(top.size(), 3u);
-    const auto buttons = Children(top[2]);
-    ASSERT_EQ(buttons.size(), 3u);
-    ASSERT_EQ(Name(buttons[2]), L"Start");
+    const HWND start = program.Button(L"Start");
+    ASSERT_NE(start, nullptr);
     ASSERT_TRUE(Touch(copy.refuse));
-    ASSERT_EQ(buttons[2]->accDoDefaultAction(Self()), S_OK);
-    ASSERT_EQ(buttons[2]->accDoDefaultAction(Self()), S_OK);
+    // Two readers, each on a thread of its own with the button's object.
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HRESULT answers[2] = {E_FAIL, E_FAIL};
+    HANDLE ready[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back([&, i] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            {
+                Object button = ClientObject(start);
+                SetEvent(ready[i]);
+                WaitForSingleObject(go, 10000);
+                if (button) answers[i] = button->accDoDefaultAction(Self());
+            }
+            CoUninitialize();
+        });
+    }
+    EXPECT_EQ(WaitForMultipleObjects(2, ready, TRUE, 10000), WAIT_OBJECT_0);
+    PostMessageW(program.Window(), RegisterWindowMessageW(L"Zembrik.Stall"), 1500, 0);
+    Pause(200ms);
+    SetEvent(go);
+    for (auto& t : readers) t.join();
+    for (HANDLE h : {go, ready[0], ready[1]}) CloseHandle(h);
+    EXPECT_EQ(answers[0], S_OK);
+    EXPECT_EQ(answers[1], S_OK);
     const HWND box = WaitForMessageBox(program.ProcessId(), 5s);
     ASSERT_NE(box, nullptr) << "no error box";
     Pause(1500ms);

@@ -86,6 +86,9 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
     // lives (the program's own code never touches the ones a test deletes:
     // the header's credit line and picture, the footer and its buttons).
     static const UINT deleteRequest = RegisterWindowMessageW(L"Zembrik.DeleteComponent");
+    // And it stops taking messages for wParam milliseconds (at most 5 s), so
+    // that what a test sends meanwhile waits in its queue together.
+    static const UINT stallRequest = RegisterWindowMessageW(L"Zembrik.Stall");
     if (msg == liveHandlesQuery && wp <= 2) result = LiveHandles(static_cast<HandleKind>(wp));
     else if (msg == liveHandlesQuery && wp == 3) result = Faults();
     else if (msg == liveHandlesQuery && wp == 4) result = GetModuleHandleW(L"oleacc.dll") != nullptr;
@@ -94,6 +97,10 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
         NativeWindow(form)->accessible.Disconnect();
         result = 1;
     } else if (msg == deleteRequest) result = DeleteNamedComponent(form, wp);
+    else if (msg == stallRequest) {
+        Sleep(static_cast<DWORD>(wp < 5000 ? wp : 5000));
+        result = 1;
+    }
     else return false;
     return true;
 }
