@@ -83,8 +83,9 @@ public:
 
 protected:
     virtual void BoundsChanged() {}
-    // The notice that the control goes; a windowed control gives it before
-    // the parts of it that its system window serves are gone.
+    // The notice that the control goes, given once: a windowed control gives
+    // it from its own destructor, while the controls on it still lie in it
+    // and its system window still stands.
     void Going();
 
     std::wstring caption_;
