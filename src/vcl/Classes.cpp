@@ -15,8 +15,6 @@ TComponent::~TComponent() {
 }
 
 void TComponent::DestroyComponents() {
-    destroying_ = true;
-    for (TComponent* c : components_) c->destroying_ = true;
     while (!components_.empty()) {
         TComponent* last = components_.back();
         last->owner_ = nullptr;

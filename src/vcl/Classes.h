@@ -99,10 +99,6 @@ public:
     // Called on every component once the whole description has been read.
     virtual void Loaded() { loading_ = false; }
     bool Loading() const { return loading_; }
-    // The component goes with its owner, which frees all it owns: what it
-    // would undo for the others (its place among a parent's controls) need
-    // not be redone.
-    bool Destroying() const { return destroying_; }
 
     // Reports an error that escaped one of this component's event handlers:
     // it goes up the owners to the application, which shows it. Without an
@@ -120,6 +116,5 @@ private:
     TComponent* owner_;
     std::vector<TComponent*> components_;
     bool loading_ = true;
-    bool destroying_ = false;
 };
 

@@ -25,8 +25,25 @@ TAlignment vcl::AlignmentValue(const DescValue& v) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
+namespace {
+
+TWinControl* Outermost(TWinControl* control) {
+    while (control && control->Parent()) control = control->Parent();
+    return control;
+}
+
+} // namespace
+
 TControl::~TControl() {
+    Going();
+}
+
+void TControl::Going() {
+    if (gone_) return;
+    gone_ = true;
+    TWinControl* window = Outermost(parent_);
     LeaveParent();
+    vcl::platform::ControlGoing(*this, window);
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -39,17 +56,17 @@ void TControl::LeaveParent() {
     if (!parent_) return;
     auto& list = parent_->controls_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    // When the whole window goes, or is still being read, nothing is shown
-    // to update.
-    if (Destroying() || Loading()) {
+    // While the window is still being read, or goes as a whole, nothing shown
+    // needs updating: the window says which, whatever owns the control.
+    TWinControl* window = Outermost(parent_);
+    if (!window->LiveWindow()) {
         parent_ = nullptr;
         return;
     }
     if (visible_) Invalidate();
     TWinControl* parent = std::exchange(parent_, nullptr);
     if (visible_ && align_ != TAlign::alNone) parent->AlignControls();
-    while (parent->Parent()) parent = parent->Parent();
-    parent->ControlRemoved(*this);
+    window->ControlRemoved(*this);
 }
 
 void TControl::SetBounds(const TRect& bounds) {
@@ -156,8 +173,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 TWinControl::~TWinControl() {
     // The system window goes with those of the controls on it; the controls
     // themselves stay, with their owner, without a parent.
-    vcl::platform::DestroyWindowOf(*this);
-    LeaveParent();
+    Going();
     for (TControl* c : controls_) c->parent_ = nullptr;
 }
 

@@ -25,7 +25,9 @@ class TWinControl;
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
-    // A control that goes leaves its parent (see SetParent).
+    // A control that goes says so once, from its destructor: it leaves its
+    // parent (see SetParent), and the platform lets go of all it keeps for
+    // it (vcl::platform::ControlGoing).
     ~TControl() override;
 
     TWinControl* Parent() const { return parent_; }
@@ -81,6 +83,10 @@ public:
 
 protected:
     virtual void BoundsChanged() {}
+    // The notice that the control goes, given once: a windowed control gives
+    // it from its own destructor, while the controls on it still lie in it
+    // and its system window still stands.
+    void Going();
 
     std::wstring caption_;
     TColor color_ = clBtnFace;
@@ -97,6 +103,7 @@ private:
     TAlign align_ = TAlign::alNone;
     bool visible_ = true;
     bool enabled_ = true;
+    bool gone_ = false; // the notice that it goes was given
 };
 
 class TWinControl : public TControl {
@@ -124,8 +131,12 @@ public:
 
 protected:
     void BoundsChanged() override;
+    // Whether this, as the outermost parent, is a window that is built and
+    // not going, whose controls' changes must show. A form says; a container
+    // without a parent is shown nowhere.
+    virtual bool LiveWindow() const { return false; }
     // A control left this window's controls, or those of a control on it
-    // (called on the outermost parent, a form).
+    // (called on the outermost parent, a form, while it is live).
     virtual void ControlRemoved(TControl&) {}
 
 private:

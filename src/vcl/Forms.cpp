@@ -56,6 +56,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
+    going_ = true;
     // The form's own system window goes first: it takes the child windows with
     // it in one go, instead of losing them one by one while it still shows.
     vcl::platform::DestroyWindowOf(*this);

@@ -96,6 +96,8 @@ protected:
     void InitInheritedComponent(const std::wstring& className);
     virtual std::vector<vcl::PublishedField> PublishedFields() { return {}; }
     virtual std::vector<vcl::PublishedMethod> PublishedMethods() { return {}; }
+    // Built, and not going.
+    bool LiveWindow() const override { return !Loading() && !going_; }
     // A control that leaves the window no longer has the focus in it.
     void ControlRemoved(TControl& control) override;
 
@@ -105,6 +107,7 @@ private:
     void ScaleToFont();
     int clientWidth_ = 0;
     int clientHeight_ = 0;
+    bool going_ = false;
 };
 
 class TForm : public TCustomForm {

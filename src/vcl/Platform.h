@@ -53,9 +53,17 @@ void StateChanged(TControl& control);
 // Creates the system windows of a form just built (hidden); onTaskBar: the
 // window has its own button on the taskbar.
 void CreateFormWindow(TCustomForm& form, bool onTaskBar);
-// Destroys the system window of a windowed control that is going, with its
-// children's, delivering none of their messages to the control any more.
+// Destroys the system window of a form that is going, with its children's,
+// delivering none of their messages to the form any more; its readers are
+// cut off first.
 void DestroyWindowOf(TWinControl& control);
+// A control is going: its destructor tells, once, after it has left its
+// parent; window: the outermost parent it was in, null when none. The
+// platform lets go of all it keeps for it: the keyboard focus leaves its
+// system window for the window's, readers that hold its accessible object
+// are cut off from it, and its system window is destroyed with its
+// children's.
+void ControlGoing(TControl& control, TWinControl* window);
 
 // A windowless control's accessible name changed (a label's text): tells
 // assistive technology that listens.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -698,6 +699,142 @@ TEST(AccessibilityLibrary, IsLoadedOnlyWhenAReaderAsksAndClosingWithObjectsHeldE
     LONG count = 0;
     EXPECT_TRUE(FAILED(root->get_accChildCount(&count)));
     EXPECT_TRUE(FAILED(children[0]->get_accChildCount(&count)));
+    }
+    CoUninitialize();
+}
+
+// Two presses by readers that come while the window is enabled: the test
+// build stalls while both calls arrive, so that both are taken while nothing
+// is up. The first one's click puts up an error box, and the second, which
+// arrives while the box is up, is checked again and presses nothing.
+TEST(AccessibleStates, ASecondPressArrivingWhileTheFirstOnesBoxIsUpPressesNothing) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+    RefusalCopy copy(L"Zembrik.exe");
+    ASSERT_TRUE(copy.copied);
+    Program program(copy.exe);
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const HWND start = program.Button(L"Start");
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(Touch(copy.refuse));
+    // Two readers, each on a thread of its own with the button's object.
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HRESULT answers[2] = {E_FAIL, E_FAIL};
+    HANDLE ready[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back([&, i] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            {
+                Object button = ClientObject(start);
+                SetEvent(ready[i]);
+                WaitForSingleObject(go, 10000);
+                if (button) answers[i] = button->accDoDefaultAction(Self());
+            }
+            CoUninitialize();
+        });
+    }
+    EXPECT_EQ(WaitForMultipleObjects(2, ready, TRUE, 10000), WAIT_OBJECT_0);
+    PostMessageW(program.Window(), RegisterWindowMessageW(L"Zembrik.Stall"), 1500, 0);
+    Pause(200ms);
+    SetEvent(go);
+    for (auto& t : readers) t.join();
+    for (HANDLE h : {go, ready[0], ready[1]}) CloseHandle(h);
+    EXPECT_EQ(answers[0], S_OK);
+    EXPECT_EQ(answers[1], S_OK);
+    const HWND box = WaitForMessageBox(program.ProcessId(), 5s);
+    ASSERT_NE(box, nullptr) << "no error box";
+    Pause(1500ms);
+    EXPECT_EQ(BoxesShown(program.ProcessId()), 1) << "the second press opened a box inside the first";
+    ASSERT_TRUE(DeleteFileW(copy.refuse.c_str()));
+    DismissMessageBox(box);
+    ASSERT_TRUE(WaitFor([&] { return BoxesShown(program.ProcessId()) == 0; }, 5s));
+    Pause(500ms);
+    EXPECT_EQ(BoxesShown(program.ProcessId()), 0) << "a press waited behind the box";
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+    }
+    CoUninitialize();
+}
+
+namespace {
+// Asks the test build to delete the form's component of that name; true
+// when it did.
+bool DeleteComponent(const Program& program, const wchar_t* name) {
+    const ATOM atom = GlobalAddAtomW(name);
+    const long answer = atom ? AskProbe(program, L"Zembrik.DeleteComponent", atom) : 0;
+    if (atom) GlobalDeleteAtom(atom);
+    return answer == 1;
+}
+} // namespace
+
+// Controls deleted while the program runs and a reader holds their objects:
+// the objects of the controls that went answer RPC_E_DISCONNECTED; the
+// buttons left without a parent by the footer answer as unavailable and are
+// neither focused nor pressed; the keyboard focus leaves a window before it
+// goes, for the next tab stop or the form, and the keys go on working.
+TEST(AccessibleObjectsOfDeletedControls, AreCutOffWhileTheFocusAndTheKeysStayInTheWindow) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+    Program program(ProbeBuild());
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    const FormWindows windows(program);
+    Object root = ClientObject(program.Window());
+    ASSERT_TRUE(root);
+    const auto top = Children(root);
+    ASSERT_EQ(top.size(), 3u);
+    const Object& header = top[1];
+    const Object& footer = top[2];
+    const auto credit = Children(header);
+    ASSERT_EQ(credit.size(), 2u);
+    ASSERT_EQ(Name(credit[0]), kCredit);
+    const auto buttons = Children(footer);
+    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(Name(buttons[2]), L"Start");
+    LONG count = 0;
+
+    // The credit line goes while its object is held.
+    ASSERT_TRUE(DeleteComponent(program, L"Label1"));
+    BSTR text = nullptr;
+    EXPECT_EQ(credit[0]->get_accName(Self(), &text), RPC_E_DISCONNECTED);
+    SysFreeString(text);
+    EXPECT_EQ(Children(header).size(), 1u);
+
+    // The focused Start goes: the focus is on the first tab stop, and Tab
+    // moves it on.
+    ASSERT_EQ(buttons[2]->accSelect(SELFLAG_TAKEFOCUS, Self()), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return program.Focus() == windows.start; }, 5s));
+    ASSERT_TRUE(DeleteComponent(program, L"Button3"));
+    EXPECT_EQ(buttons[2]->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    EXPECT_EQ(Children(footer).size(), 2u);
+    EXPECT_EQ(program.Focus(), windows.close);
+    PressKey(VK_TAB);
+    EXPECT_TRUE(WaitFor([&] { return program.Focus() == windows.reset; }, 5s)) << "Tab moved nothing";
+
+    // The footer goes with the focused Reset in it: the form's window has
+    // the focus, and the buttons left without a parent are nowhere.
+    ASSERT_TRUE(DeleteComponent(program, L"Panel3"));
+    EXPECT_EQ(program.Focus(), windows.form);
+    EXPECT_EQ(footer->get_accChildCount(&count), RPC_E_DISCONNECTED);
+    EXPECT_EQ(Children(root).size(), 2u);
+    for (const Object* orphan : {&buttons[0], &buttons[1]}) {
+        const LONG state = State(*orphan);
+        EXPECT_NE(state & STATE_SYSTEM_UNAVAILABLE, 0) << Narrow(Name(*orphan));
+        EXPECT_NE(state & STATE_SYSTEM_INVISIBLE, 0) << Narrow(Name(*orphan));
+        EXPECT_EQ(state & STATE_SYSTEM_FOCUSABLE, 0) << Narrow(Name(*orphan));
+        EXPECT_TRUE(FAILED((*orphan)->accDoDefaultAction(Self()))) << Narrow(Name(*orphan));
+        EXPECT_TRUE(FAILED((*orphan)->accSelect(SELFLAG_TAKEFOCUS, Self()))) << Narrow(Name(*orphan));
+        EXPECT_FALSE(Parent(*orphan)) << Narrow(Name(*orphan));
+        EXPECT_EQ(WindowOfObject(*orphan), nullptr) << Narrow(Name(*orphan));
+    }
+    // Close went with the footer but lives on without a parent: a press of
+    // it must not end the program.
+    Pause(1000ms);
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 3), 0) << "access violations";
+    // The keys reach the window: Alt+F4 closes it.
+    PressKey(VK_F4, false, false, true);
+    EXPECT_EQ(program.WaitForExit(10s), 0);
     }
     CoUninitialize();
 }

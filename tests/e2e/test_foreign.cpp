@@ -8,6 +8,11 @@
 #include "Driver.h"
 #include "Expected.h"
 
+#include <ole2.h>
+#include <oleacc.h>
+
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace e2e;
@@ -57,6 +62,46 @@ std::vector<HWND> WindowsOf(const Program& program) {
         if (pid == program.ProcessId()) all.push_back(hwnd);
     }
     return all;
+}
+
+// What a reader in another process gets for a button's window: a description
+// of the object ("push button 'Start' in a group"), or what failed. The
+// program's own object lies in the footer's group; the system's stand-in for
+// a button lies in the button's window object.
+std::string ReaderSees(HWND button) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(button, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object))) ||
+        !object) {
+        return "no object";
+    }
+    VARIANT self;
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    const auto roleOf = [&](IAccessible* o) {
+        VARIANT role;
+        VariantInit(&role);
+        const LONG r = SUCCEEDED(o->get_accRole(self, &role)) && role.vt == VT_I4 ? role.lVal : -1;
+        VariantClear(&role);
+        return r;
+    };
+    std::string seen = roleOf(object) == ROLE_SYSTEM_PUSHBUTTON ? "push button '" : "other object '";
+    BSTR name = nullptr;
+    if (SUCCEEDED(object->get_accName(self, &name)) && name) {
+        for (const wchar_t* c = name; *c; ++c) seen += *c < 128 ? static_cast<char>(*c) : '?';
+    }
+    SysFreeString(name);
+    seen += "'";
+    IDispatch* parentDispatch = nullptr;
+    IAccessible* parent = nullptr;
+    if (object->get_accParent(&parentDispatch) == S_OK && parentDispatch) {
+        parentDispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&parent));
+        parentDispatch->Release();
+    }
+    seen += parent && roleOf(parent) == ROLE_SYSTEM_GROUPING ? " in a group" : " elsewhere";
+    if (parent) parent->Release();
+    object->Release();
+    return seen;
 }
 
 // Access violations the test build has met since it started (-1: no answer).
@@ -132,6 +177,13 @@ TEST(ForeignWindows, UserDataThatAnotherProcessWritesIntoTheProgramsWindowsIsNot
         SendMessageTimeoutW(target, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT), SMTO_ABORTIFHUNG, 5000,
                             &result);
     }
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const std::pair<const wchar_t*, const char*> buttons[] = {{L"Close", "Close"}, {L"Reset", "Reset"},
+                                                              {L"Start", "Start"}};
+    for (const auto& [caption, name] : buttons) {
+        EXPECT_EQ(ReaderSees(program.Button(caption)), "push button '" + std::string(name) + "' in a group");
+    }
+    CoUninitialize();
     EXPECT_GT(AskProbe(program, L"Zembrik.LiveHandles", 1), 0) << "the window no longer answers";
     EXPECT_EQ(Faults(program), faultsBefore) << "the program faulted on user data it did not write";
     ClickCenter(program.Button(L"Close"));

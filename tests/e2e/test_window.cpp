@@ -50,18 +50,39 @@ std::string Hex(unsigned rgb) {
     return text;
 }
 
+// How many pixels of the rectangle (in the capture's coordinates) the screen
+// shows.
+int OnScreen(const Capture& c, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) n += c.At(x, y) != kOffScreen;
+    }
+    return n;
+}
+
 // Every pixel of the rectangle (in the capture's coordinates) has the colour,
-// except those for which `skip` holds.
+// except those for which `skip` holds. Pixels off the screen are not
+// compared, but at least half of those looked at must be on it: a rectangle
+// that the screen does not show, or an empty one, compares nothing and fails.
 testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
                                const std::function<bool(int, int)>& skip = nullptr) {
+    int looked = 0;
+    int compared = 0;
     for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x) {
-            if ((skip && skip(x, y)) || c.At(x, y) == kOffScreen) continue;
+            if (skip && skip(x, y)) continue;
+            ++looked;
+            if (c.At(x, y) == kOffScreen) continue;
+            ++compared;
             if (c.At(x, y) != colour) {
                 return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
                                                    << ", expected " << Hex(colour);
             }
         }
+    }
+    if (compared == 0 || compared * 2 < looked) {
+        return testing::AssertionFailure() << "only " << compared << " of " << looked
+                                           << " pixels of the rectangle are on the screen";
     }
     return testing::AssertionSuccess();
 }
@@ -473,8 +494,9 @@ TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
     // A loaded machine may take a while to paint the larger window out to its edge.
     const auto paintedToTheRightEdge = [&] {
         GetClientRect(window, &client);
+        const RECT column{0, 0, 1, client.bottom};
         const Capture edge = CaptureScreen(program.OnScreen({client.right - 1, 0, client.right, client.bottom}));
-        return !edge.pixels.empty() &&
+        return client.bottom > 0 && OnScreen(edge, column) * 2 >= client.bottom &&
                std::none_of(edge.pixels.begin(), edge.pixels.end(), [](unsigned px) { return px == 0; });
     };
     EXPECT_TRUE(WaitFor(paintedToTheRightEdge, 5s)) << "the maximised window was not painted to its right edge";
@@ -494,6 +516,7 @@ TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
     // The picture keeps its place 958 pixels from the header's left: something
     // is drawn there, and the header right of it is plain green.
     const RECT picture = PictureArea(layout);
+    EXPECT_GE(OnScreen(shot, picture), 60 * 65 / 2) << "the picture's place is off the screen: " << Show(picture);
     EXPECT_LT(Count(shot, picture, kPanelGreen), 60 * 65 / 2) << "no picture at " << Show(picture);
     EXPECT_TRUE(AllOf(shot, {picture.right, 0, picture.right + 60, layout.HeaderHeight()}, kPanelGreen))
         << "right of the picture";

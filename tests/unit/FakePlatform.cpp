@@ -91,6 +91,10 @@ void BoundsChanged(TWinControl&) {}
 void StateChanged(TControl& control) { fake::Current().stateChanges.push_back(&control); }
 void CreateFormWindow(TCustomForm&, bool) {}
 void DestroyWindowOf(TWinControl&) {}
+void ControlGoing(TControl& control, TWinControl* window) {
+    const auto* form = dynamic_cast<const TCustomForm*>(window);
+    fake::Current().goings.push_back({&control, window, form ? form->ActiveControl : nullptr});
+}
 void PrepareProcess() {}
 void ShowMainWindow(TCustomForm& form) { fake::Current().shownMainWindows.push_back(&form); }
 void RunMessageLoop(const std::function<void(std::exception_ptr)>&) {}

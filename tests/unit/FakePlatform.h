@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ struct State {
     std::vector<vcl::TRect> invalidated; // each area marked for painting, in its parent's coordinates
     std::vector<const TControl*> stateChanges; // controls whose visibility, enabled state or tab stop changed
     std::vector<const TCustomForm*> shownMainWindows;
+    // Each notice that a control goes: the control, the outermost parent it
+    // was in, and that window's focused control as the notice arrived.
+    struct Going {
+        const TControl* control;
+        const TWinControl* window;
+        const TWinControl* focused;
+        bool operator==(const Going&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Going& g) {
+            return out << "{" << g.control << ", " << g.window << ", " << g.focused << "}";
+        }
+    };
+    std::vector<Going> goings;
 };
 
 // What the stand-in's EndProcess throws instead of ending the tests.

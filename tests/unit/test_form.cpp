@@ -2,6 +2,9 @@
 // order and the reader's errors.
 #include "FormFixture.h"
 
+#include <algorithm>
+#include <utility>
+
 using vcl::Bounds;
 
 TEST_F(FormFixture, DesignSizeGivesEveryStoredRectangle) {
@@ -272,6 +275,93 @@ TEST_F(FormFixture, ADeletedControlLeavesItsParentAndTheWindow) {
     EXPECT_TRUE(f.TabStops().empty());
     EXPECT_EQ(RectOf(f.txtTime), Bounds(0, 89, 1280, 888));
     EXPECT_EQ(vcl::AccessibleChildren(f), (std::vector<TControl*>{f.txtTime, f.Panel1}));
+}
+
+// Whoever owns a control, the window it lies in hears once that it goes, and
+// the window forgets it as the focused control before the platform hears (so
+// that the platform moves the focus elsewhere before the control's system
+// window goes). A control owned by another one that goes is deleted by its
+// owner, not by the form: the form must hear all the same. (Under the
+// sanitizers, a freed control still listed or focused is a fault.)
+TEST_F(FormFixture, AControlThatGoesIsForgottenByItsWindowWhoeverOwnsIt) {
+    using Going = fake::State::Going;
+    Build();
+    TForm9& f = *Form9;
+    auto& goings = fake::Current().goings;
+    const auto onForm = [&](TComponent* owner, TWinControl* parent) {
+        auto* button = new TButton(owner);
+        button->SetParent(parent);
+        button->SetTabStop(true);
+        return button;
+    };
+
+    // A panel owns a button that lies on the form beside it.
+    auto* owner = new TPanel(&f);
+    owner->SetParent(&f);
+    TButton* button = onForm(owner, &f);
+    f.ActiveControl = button;
+    goings.clear();
+    delete owner;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(std::count(f.Controls().begin(), f.Controls().end(), button), 0);
+    EXPECT_EQ(f.TabStops(), (std::vector<TWinControl*>{f.Button1, f.Button2, f.Button3}));
+    // The panel does not hold the focus; the button, which its owner deletes
+    // next, is forgotten before its own notice.
+    EXPECT_EQ(goings, (std::vector<Going>{{owner, &f, button}, {button, &f, nullptr}}));
+
+    // A panel owns the focused button on it: the panel's notice comes with
+    // the focus already forgotten, the orphaned button's from no window.
+    owner = new TPanel(&f);
+    owner->SetParent(&f);
+    button = onForm(owner, owner);
+    f.ActiveControl = button;
+    goings.clear();
+    delete owner;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(goings, (std::vector<Going>{{owner, &f, nullptr}, {button, nullptr, nullptr}}));
+
+    // A button made while the program runs leaves the window that has it
+    // focused, and the window forgets it.
+    button = onForm(&f, f.Panel3);
+    f.ActiveControl = button;
+    button->SetParent(nullptr);
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    goings.clear();
+    delete button;
+    EXPECT_EQ(goings, (std::vector<Going>{{button, nullptr, nullptr}}));
+
+    // A control of the program's own: the focused footer button goes, heard
+    // once, with the focus already forgotten.
+    f.ActiveControl = f.Button3;
+    goings.clear();
+    TButton* start = std::exchange(f.Button3, nullptr);
+    delete start;
+    EXPECT_EQ(f.ActiveControl, nullptr);
+    EXPECT_EQ(goings, (std::vector<Going>{{start, &f, nullptr}}));
+}
+
+// When the window goes as a whole, the form decides that nothing is shown to
+// update: its controls leave no repaint and no docking behind, and each, the
+// form last, is heard going exactly once.
+TEST_F(FormFixture, AWindowThatGoesTellsEachControlOnceAndRepaintsNothing) {
+    Build();
+    std::vector<const TControl*> controls;
+    for (TComponent* c : Form9->Components()) {
+        if (const auto* control = dynamic_cast<const TControl*>(c)) controls.push_back(control);
+    }
+    ASSERT_EQ(controls.size(), 8u);
+    const TCustomForm* form = Form9;
+    auto& s = fake::Current();
+    s.invalidated.clear();
+    s.goings.clear();
+    delete Application;
+    Application = nullptr;
+    EXPECT_TRUE(s.invalidated.empty());
+    std::vector<const TControl*> heard;
+    for (const auto& g : s.goings) heard.push_back(g.control);
+    ASSERT_EQ(heard.size(), controls.size() + 1);
+    EXPECT_EQ(heard.back(), form);
+    for (const TControl* c : controls) EXPECT_EQ(std::count(heard.begin(), heard.end(), c), 1);
 }
 
 // A label is measured as it is drawn: by default "&" marks the next character

@@ -6,13 +6,8 @@
 // portable layer describes (Accessibility.h).
 //
 // The accessibility library and the COM it needs are loaded from the system
-// directory when the first WM_GETOBJECT arrives, as the theme library is:
-// a program that no reader looks at never loads them, and importing them would
-// have them looked for beside the exe before any of the program's code runs.
+// directory when the first WM_GETOBJECT arrives (Ole.h).
 #include <windows.h>
-
-#include <ole2.h>
-#include <oleacc.h>
 
 #include <algorithm>
 #include <new>
@@ -23,112 +18,19 @@
 #include "../Forms.h"
 #include "../Platform.h"
 #include "Native.h"
+#include "Ole.h"
 
 namespace vcl::win32 {
-namespace {
 
-// A library loaded from the system directory, freed when the owner goes.
-class SystemLibrary {
-public:
-    explicit SystemLibrary(const wchar_t* name) : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
-    ~SystemLibrary() {
-        if (module_) FreeLibrary(module_);
-    }
-    SystemLibrary(const SystemLibrary&) = delete;
-    SystemLibrary& operator=(const SystemLibrary&) = delete;
-    // The exported function, or null.
-    template <class Fn>
-    Fn Function(const char* name) const {
-        return module_ ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name))) : nullptr;
-    }
-
-private:
-    HMODULE module_;
-};
-
-// COM and the accessibility library, for the GUI thread: loaded once, with
-// COM initialised as a single-threaded apartment (the clients' calls arrive
-// as messages through the program's message loop); uninitialised and freed at
-// the program's end.
-class OleRuntime {
-public:
-    // The runtime, loaded on the first call; null when the system lacks a part.
-    static const OleRuntime* Get() noexcept {
-        static const OleRuntime runtime;
-        return runtime.complete_ ? &runtime : nullptr;
-    }
-
-    decltype(&::LresultFromObject) LresultFromObject = nullptr;
-    decltype(&::CreateStdAccessibleObject) CreateStdAccessibleObject = nullptr;
-    decltype(&::CoDisconnectObject) CoDisconnectObject = nullptr;
-    decltype(&::SysAllocStringLen) SysAllocStringLen = nullptr;
-
-private:
-    OleRuntime() {
-        using InitializeFn = decltype(&::CoInitializeEx);
-        uninitialize_ = ole32_.Function<decltype(&::CoUninitialize)>("CoUninitialize");
-        const auto initialize = ole32_.Function<InitializeFn>("CoInitializeEx");
-        CoDisconnectObject = ole32_.Function<decltype(CoDisconnectObject)>("CoDisconnectObject");
-        SysAllocStringLen = oleaut32_.Function<decltype(SysAllocStringLen)>("SysAllocStringLen");
-        LresultFromObject = oleacc_.Function<decltype(LresultFromObject)>("LresultFromObject");
-        CreateStdAccessibleObject = oleacc_.Function<decltype(CreateStdAccessibleObject)>("CreateStdAccessibleObject");
-        if (!initialize || !uninitialize_ || !CoDisconnectObject || !SysAllocStringLen || !LresultFromObject ||
-            !CreateStdAccessibleObject) {
-            return;
-        }
-        const HRESULT hr = initialize(nullptr, COINIT_APARTMENTTHREADED);
-        // Already initialised this way counts too (S_FALSE), and is balanced
-        // as well; a thread in the other model cannot serve objects this way.
-        initialized_ = SUCCEEDED(hr);
-        complete_ = initialized_;
-    }
-    ~OleRuntime() {
-        if (initialized_) uninitialize_();
-    }
-
-    // Freed in the reverse order: the accessibility library first.
-    SystemLibrary ole32_{L"ole32.dll"};
-    SystemLibrary oleaut32_{L"oleaut32.dll"};
-    SystemLibrary oleacc_{L"oleacc.dll"};
-    decltype(&::CoUninitialize) uninitialize_ = nullptr;
-    bool initialized_ = false;
-    bool complete_ = false;
-};
-
-// A COM reference, released when the owner goes.
-template <class T>
-class ComRef {
-public:
-    ComRef() = default;
-    explicit ComRef(T* adopted) : p_(adopted) {}
-    ~ComRef() {
-        if (p_) p_->Release();
-    }
-    ComRef(ComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ComRef& operator=(ComRef&& o) noexcept {
-        if (this != &o) {
-            if (p_) p_->Release();
-            p_ = std::exchange(o.p_, nullptr);
-        }
-        return *this;
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
-
-} // namespace
+class AccessibleObject;
 
 // The objects handed out for one form, one per control, made when first asked
 // for and kept while the form's window lives, so that a reader meets the same
-// object each time. Counted: the form's server and each object hold it.
+// object each time; a control that goes takes its object out of the tree.
+// Counted: the form's server and each object hold it.
 class AccessibleTree {
 public:
-    AccessibleTree(TCustomForm& form, const OleRuntime& ole) : form_(&form), ole_(ole) {}
+    AccessibleTree(TCustomForm& form, const OleRuntime& ole);
     AccessibleTree(const AccessibleTree&) = delete;
     AccessibleTree& operator=(const AccessibleTree&) = delete;
     void AddRef() noexcept { ++refs_; }
@@ -138,21 +40,29 @@ public:
     // The control's object, borrowed (the tree holds it); null once
     // disconnected. May throw std::bad_alloc.
     IAccessible* ObjectOf(const TControl& control);
-    // The control, while the tree is connected and the control is still the
-    // form or one of its components; otherwise null.
-    const TControl* Live(const TControl* control) const;
+    // The form, while the tree is connected; null once disconnected.
     TCustomForm* Form() const { return form_; }
+    // Whether the control lies in the form: the form itself, or a control
+    // whose outermost parent it is. One left without a parent by a container
+    // that went lies nowhere.
+    bool Holds(const TControl& control) const;
     const OleRuntime& Ole() const { return ole_; }
+    // The control goes: its object, if it has one, leaves the tree, and its
+    // clients are cut off from it; the next control made gets its own.
+    void Forget(const TControl& control) noexcept;
     // Ends every client's connection to the objects; they answer
     // RPC_E_DISCONNECTED from then on.
     void Disconnect() noexcept;
+    // Every connected tree forgets the control.
+    static void ForgetEverywhere(const TControl& control) noexcept;
 
 private:
-    ~AccessibleTree() = default;
+    ~AccessibleTree();
     long refs_ = 1;
     TCustomForm* form_;
     const OleRuntime& ole_;
-    std::vector<std::pair<const TControl*, ComRef<IAccessible>>> objects_;
+    std::vector<std::pair<const TControl*, ComRef<AccessibleObject>>> objects_;
+    AccessibleTree* nextConnected_ = nullptr;
 };
 
 namespace {
@@ -165,11 +75,19 @@ HWND WindowBelow(const TControl& control) {
     return nullptr;
 }
 
+const TControl& Outermost(const TControl& control) {
+    const TControl* c = &control;
+    while (c->Parent()) c = c->Parent();
+    return *c;
+}
+
 // A control's state, with what the system adds: a control in a hidden window
 // is hidden, one in a disabled window unavailable (a modal box disables the
-// window it belongs to); neither takes the focus then.
-vcl::AccessibleState SystemStateOf(const TControl& control) {
+// window it belongs to); neither takes the focus then. One that lies in no
+// form any more (its container went) is neither shown nor available.
+vcl::AccessibleState SystemStateOf(const TControl& control, const TCustomForm& form) {
     vcl::AccessibleState state = vcl::StateOf(control);
+    if (&Outermost(control) != &form) state.invisible = state.unavailable = true;
     for (const TControl* c = &control; c; c = c->Parent()) {
         if (HWND hwnd = WindowOf(*c)) {
             state.invisible |= !IsWindowVisible(hwnd);
@@ -194,6 +112,8 @@ VARIANT ChildIdVariant(LONG id) {
     return v;
 }
 
+} // namespace
+
 // One control's object. It says which window it is, or lies in, as the
 // system's own objects do (IOleWindow), so that a reader that asks which
 // window an object belongs to gets a button's own window, not the form's.
@@ -202,6 +122,8 @@ public:
     AccessibleObject(AccessibleTree& tree, const TControl& control) : tree_(&tree), control_(&control) {
         tree.AddRef();
     }
+    // The control goes: every call answers RPC_E_DISCONNECTED from now on.
+    void Forget() noexcept { control_ = nullptr; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {
@@ -248,6 +170,8 @@ public:
         *parent = nullptr;
         return Run([&](const TControl& self) -> HRESULT {
             if (self.Parent()) return HandOut(*self.Parent(), parent);
+            // A control left by its container lies nowhere.
+            if (&self != tree_->Form()) return S_FALSE;
             // The form's client area lies in its window's object.
             return tree_->Ole().CreateStdAccessibleObject(WindowOf(self), OBJID_WINDOW, __uuidof(IDispatch),
                                                           reinterpret_cast<void**>(parent));
@@ -323,7 +247,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT id) noexcept override {
         return RunOn(id, [&](const TControl& target) -> HRESULT {
-            if (flags != SELFLAG_TAKEFOCUS || !SystemStateOf(target).focusable) return DISP_E_MEMBERNOTFOUND;
+            if (flags != SELFLAG_TAKEFOCUS || !SystemState(target).focusable) return DISP_E_MEMBERNOTFOUND;
             SetFocus(WindowOf(target));
             return S_OK;
         });
@@ -332,7 +256,9 @@ public:
                                           VARIANT id) noexcept override {
         if (!left || !top || !width || !height) return E_POINTER;
         *left = *top = *width = *height = 0;
-        return RunOn(id, [&](const TControl& target) {
+        return RunOn(id, [&](const TControl& target) -> HRESULT {
+            // A control that lies in no form is nowhere on the screen.
+            if (!tree_->Holds(target)) return S_FALSE;
             const TRect r = vcl::RectInForm(target);
             POINT origin{r.Left, r.Top};
             ClientToScreen(WindowOf(*tree_->Form()), &origin);
@@ -351,6 +277,7 @@ public:
         if (!found) return E_POINTER;
         found->vt = VT_EMPTY;
         return Run([&](const TControl& self) -> HRESULT {
+            if (!tree_->Holds(self)) return S_FALSE;
             POINT p{x, y};
             ScreenToClient(WindowOf(*tree_->Form()), &p);
             const TRect r = vcl::RectInForm(self);
@@ -363,11 +290,12 @@ public:
         return RunOn(id, [&](const TControl& target) -> HRESULT {
             if (vcl::DefaultActionOf(target).empty()) return DISP_E_MEMBERNOTFOUND;
             // A disabled button, or one while a box is up, is not pressed.
-            if (SystemStateOf(target).unavailable) return E_ACCESSDENIED;
+            if (SystemState(target).unavailable) return E_ACCESSDENIED;
             // A button is pressed as a click presses it, after the reader's
             // call has returned: the click's handler may show a box, which
-            // must not keep the reader waiting.
-            return PostMessageW(WindowOf(target), BM_CLICK, 0, 0) ? S_OK : E_FAIL;
+            // must not keep the reader waiting. The button checks again as
+            // the request arrives (a press before it may have shown a box).
+            return PostMessageW(WindowOf(target), kAccessiblePress, 0, 0) ? S_OK : E_FAIL;
         });
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) noexcept override { return E_NOTIMPL; }
@@ -381,9 +309,8 @@ private:
     template <class F>
     HRESULT Run(const F& call) noexcept {
         try {
-            const TControl* self = tree_->Live(control_);
-            if (!self) return RPC_E_DISCONNECTED;
-            return call(*self);
+            if (!control_ || !tree_->Form()) return RPC_E_DISCONNECTED;
+            return call(*control_);
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         } catch (...) {
@@ -442,11 +369,10 @@ private:
         if (!focus) return nullptr;
         TCustomForm* form = tree_->Form();
         if (WindowOf(*form) == focus) return form;
-        for (TComponent* c : form->Components()) {
-            const auto* control = dynamic_cast<const TControl*>(c);
-            if (control && WindowOf(*control) == focus) return control;
-        }
-        return nullptr;
+        return OwnControl(*form, focus);
+    }
+    vcl::AccessibleState SystemState(const TControl& control) const {
+        return SystemStateOf(control, *tree_->Form());
     }
     static LONG Role(vcl::AccessibleRole role) {
         switch (role) {
@@ -459,7 +385,7 @@ private:
         return ROLE_SYSTEM_CLIENT;
     }
     LONG State(const TControl& control) const {
-        const vcl::AccessibleState s = SystemStateOf(control);
+        const vcl::AccessibleState s = SystemState(control);
         LONG state = 0;
         if (s.focusable) state |= STATE_SYSTEM_FOCUSABLE;
         if (s.readOnly) state |= STATE_SYSTEM_READONLY;
@@ -507,34 +433,72 @@ private:
     WindowPart window_{*this};
 };
 
+namespace {
+
+// The trees that are connected, the latest first (one for each form a reader
+// has asked).
+AccessibleTree* connectedTrees = nullptr;
+
 } // namespace
 
+AccessibleTree::AccessibleTree(TCustomForm& form, const OleRuntime& ole)
+    : form_(&form), ole_(ole), nextConnected_(connectedTrees) {
+    connectedTrees = this;
+}
+
+AccessibleTree::~AccessibleTree() = default;
+
 IAccessible* AccessibleTree::ObjectOf(const TControl& control) {
-    if (!Live(&control)) return nullptr;
+    if (!form_) return nullptr;
     for (const auto& [c, object] : objects_) {
         if (c == &control) return object.get();
     }
     objects_.reserve(objects_.size() + 1);
-    ComRef<IAccessible> object(new AccessibleObject(*this, control));
-    IAccessible* raw = object.get();
+    ComRef<AccessibleObject> object(new AccessibleObject(*this, control));
+    AccessibleObject* raw = object.get();
     objects_.emplace_back(&control, std::move(object));
     return raw;
 }
 
-const TControl* AccessibleTree::Live(const TControl* control) const {
-    if (!form_ || !control) return nullptr;
-    if (control == form_) return control;
-    const auto& components = form_->Components();
-    const bool own = std::find(components.begin(), components.end(), control) != components.end();
-    return own ? control : nullptr;
+bool AccessibleTree::Holds(const TControl& control) const {
+    return form_ && &Outermost(control) == form_;
+}
+
+void AccessibleTree::Forget(const TControl& control) noexcept {
+    const auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& e) { return e.first == &control; });
+    if (it == objects_.end()) return;
+    // Out of the list before its clients let go, which may free it.
+    ComRef<AccessibleObject> object = std::move(it->second);
+    objects_.erase(it);
+    object->Forget();
+    ole_.CoDisconnectObject(object.get(), 0);
+}
+
+void AccessibleTree::ForgetEverywhere(const TControl& control) noexcept {
+    for (AccessibleTree* tree = connectedTrees; tree; tree = tree->nextConnected_) tree->Forget(control);
 }
 
 void AccessibleTree::Disconnect() noexcept {
     form_ = nullptr;
+    for (AccessibleTree** t = &connectedTrees; *t; t = &(*t)->nextConnected_) {
+        if (*t == this) {
+            *t = nextConnected_;
+            break;
+        }
+    }
     // The objects go once their last client lets go; each holds the tree,
     // which lives until then.
     auto objects = std::move(objects_);
     for (const auto& entry : objects) ole_.CoDisconnectObject(entry.second.get(), 0);
+}
+
+void ForgetAccessibleObject(const TControl& control) noexcept {
+    AccessibleTree::ForgetEverywhere(control);
+}
+
+bool AccessiblyPressable(TControl& control) {
+    const TCustomForm* form = FormOf(control);
+    return form && !SystemStateOf(control, *form).unavailable;
 }
 
 LRESULT AccessibleServer::Answer(TCustomForm& form, TWinControl& control, WPARAM wp, LPARAM lp) noexcept {

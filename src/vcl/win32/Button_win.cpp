@@ -18,6 +18,8 @@ namespace {
 // The buttons notify their focus (BS_NOTIFY), and such a button takes a
 // second click that comes quickly as a double click and does not press. Every
 // click of a push button presses it, however quick.
+// A reader's press arrives as a request of the layer's own, which the button
+// checks before it clicks itself.
 // A button answers for itself with its object in the form's accessible tree,
 // so that a reader that follows the focus or the mouse to it meets the same
 // object as one that walks the tree.
@@ -31,6 +33,12 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
             if (const LRESULT reference = AnswerGetObject(*button, wp, lp)) return reference;
         }
         break;
+    case kAccessiblePress:
+        // A reader's press, checked again now that it arrives.
+        if (TWinControl* button = ControlOf(hwnd); button && AccessiblyPressable(*button)) {
+            SendMessageW(hwnd, BM_CLICK, 0, 0);
+        }
+        return 0;
     case WM_NCDESTROY:
         if (WindowRecord* record = RecordOf(hwnd)) DetachWindow(*record, hwnd);
         RemoveWindowSubclass(hwnd, PushButtonProc, id);

@@ -117,9 +117,10 @@ HWND WindowOf(const TControl& control);
 WindowNative* NativeWindow(const TComponent& component);
 // The form a control lies on.
 TCustomForm* FormOf(TControl& control);
-// The form's control whose system window this is, or null. A window that a
-// message names may be any process's: only the form's own records say which
-// windows are its controls.
+// The control, other than the form itself, whose system window this is and
+// that lies in the form, or null. A window that a message names may be any
+// process's: only the layer's own table of its windows says which windows
+// are its controls.
 TWinControl* OwnControl(const TCustomForm& form, HWND hwnd);
 
 // ---- the system's services (System_win.cpp) ----
@@ -166,6 +167,16 @@ TimerNative* TimerWindow(TTimer& timer);
 // Answers WM_GETOBJECT for a windowed control of one of the application's
 // forms; 0 when the system's default answer applies.
 LRESULT AnswerGetObject(TWinControl& control, WPARAM wp, LPARAM lp) noexcept;
+// The control goes: its accessible object leaves its tree, and the readers
+// that hold it are cut off from it.
+void ForgetAccessibleObject(const TControl& control) noexcept;
+// What a reader's press of a button (its default action) posts to the
+// button's window, which checks as it arrives that the button may still be
+// pressed: a press before it may have put up a box meanwhile.
+constexpr UINT kAccessiblePress = WM_APP + 1;
+// Whether a reader may press the control now: it lies in a form, and neither
+// it nor any control or window it lies in is disabled.
+bool AccessiblyPressable(TControl& control);
 
 #ifdef ZEMBRIK_TEST_HOOKS
 // ---- test builds' hooks (TestHooks_win.cpp) ----

@@ -33,6 +33,20 @@ LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
     return posted;
 }
 
+// Deletes the form's component whose name the global atom holds, as a program
+// that changes its window while it runs would. Returns 1 when it found one.
+LRESULT DeleteNamedComponent(TCustomForm& form, WPARAM atom) {
+    wchar_t name[64] = {};
+    if (!GlobalGetAtomNameW(static_cast<ATOM>(atom), name, 64)) return 0;
+    for (TComponent* c : form.Components()) {
+        if (c->Name == name) {
+            delete c;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void CountHandle(HandleKind kind, int delta) {
@@ -68,6 +82,13 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
     static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
     // And it cuts its readers off, as its window's destruction does.
     static const UINT disconnectRequest = RegisterWindowMessageW(L"Zembrik.DisconnectReaders");
+    // And it deletes a component, named by a global atom, while the window
+    // lives (the program's own code never touches the ones a test deletes:
+    // the header's credit line and picture, the footer and its buttons).
+    static const UINT deleteRequest = RegisterWindowMessageW(L"Zembrik.DeleteComponent");
+    // And it stops taking messages for wParam milliseconds (at most 5 s), so
+    // that what a test sends meanwhile waits in its queue together.
+    static const UINT stallRequest = RegisterWindowMessageW(L"Zembrik.Stall");
     if (msg == liveHandlesQuery && wp <= 2) result = LiveHandles(static_cast<HandleKind>(wp));
     else if (msg == liveHandlesQuery && wp == 3) result = Faults();
     else if (msg == liveHandlesQuery && wp == 4) result = GetModuleHandleW(L"oleacc.dll") != nullptr;
@@ -75,7 +96,12 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
     else if (msg == disconnectRequest) {
         NativeWindow(form)->accessible.Disconnect();
         result = 1;
-    } else return false;
+    } else if (msg == deleteRequest) result = DeleteNamedComponent(form, wp);
+    else if (msg == stallRequest) {
+        Sleep(static_cast<DWORD>(wp < 5000 ? wp : 5000));
+        result = 1;
+    }
+    else return false;
     return true;
 }
 

@@ -142,12 +142,10 @@ TCustomForm* FormOf(TControl& control) {
 }
 
 TWinControl* OwnControl(const TCustomForm& form, HWND hwnd) {
-    if (!hwnd) return nullptr;
-    for (TComponent* c : form.Components()) {
-        auto* control = dynamic_cast<TWinControl*>(c);
-        if (control && WindowOf(*control) == hwnd) return control;
-    }
-    return nullptr;
+    TWinControl* control = hwnd ? ControlOf(hwnd) : nullptr;
+    const TWinControl* outermost = control;
+    while (outermost && outermost->Parent()) outermost = outermost->Parent();
+    return outermost == &form && control != &form ? control : nullptr;
 }
 
 } // namespace vcl::win32
@@ -182,6 +180,22 @@ void vcl::platform::CreateFormWindow(TCustomForm& form, bool onTaskBar) {
 
 void vcl::platform::DestroyWindowOf(TWinControl& control) {
     if (auto* native = win32::NativeWindow(control)) native->Destroy();
+}
+
+void vcl::platform::ControlGoing(TControl& control, TWinControl* window) {
+    using namespace vcl::win32;
+    WindowNative* native = NativeWindow(control);
+    HWND hwnd = native ? native->window.get() : nullptr;
+    // Its windows' messages, the focus's among them, reach it no more.
+    if (native) native->control = nullptr;
+    // The focus leaves before the window goes, for the form's window, which
+    // gives it to the first tab stop that stays: a window destroyed with the
+    // focus would leave it nowhere, and the keys would reach no control.
+    HWND focus = hwnd ? GetFocus() : nullptr;
+    HWND formWindow = window ? WindowOf(*window) : nullptr;
+    if (focus && formWindow && (focus == hwnd || IsChild(hwnd, focus))) SetFocus(formWindow);
+    ForgetAccessibleObject(control);
+    if (native) native->Destroy();
 }
 
 void vcl::platform::BoundsChanged(TWinControl& control) {
