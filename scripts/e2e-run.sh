@@ -116,6 +116,9 @@ run_group() {
   bells="$work/bells-$n" group_summary="$work/summary-$n" prefixes="$group" \
   xvfb-run -a -n "$first" -s "-screen 0 2560x1440x24" bash -c '
   set -u
+  # The lock stays with the runner: a Wine server left behind by a killed
+  # run must not hold it.
+  exec 9>&-
   source "$root/scripts/wine-env.sh"
   : >"$bells"
   coproc LISTENER { exec "$listener" "$bells"; }

@@ -281,6 +281,14 @@ POINT NonClientPoint(HWND window, LRESULT hitCode) {
         SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &result);
         return static_cast<LRESULT>(result) == hitCode;
     };
+    // A program still busy with its first paint (an enlarged window's takes
+    // long under the emulator) answers nothing until it is done.
+    WaitFor(
+        [&] {
+            DWORD_PTR answer = 0;
+            return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+        },
+        15s, 100ms);
     // The caption's buttons sit at its right end; its middle row is tried first.
     const int middle = r.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
     for (int x = r.right - 2; x > r.right - 200 && x > r.left; x -= 2) {
