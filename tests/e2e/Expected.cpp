@@ -209,30 +209,40 @@ std::wstring TimeDisplay::Read() const {
     for (int y = ink.top; y < ink.bottom; ++y) {
         for (int x = ink.left; x < ink.right; ++x) part.push_back(shot.At(x, y));
     }
+    // Where the system enlarges the window, a text may differ in a few pixels
+    // (a hundredth of its ink), and the next best must differ in four times
+    // as many, or the reading is in doubt.
+    const auto tolerance = [&](size_t i) {
+        if (!scaled) return size_t{0};
+        size_t inked = 0;
+        for (unsigned px : candidates.pixels[i]) inked += differ(px, Rgb(255, 255, 255));
+        return static_cast<size_t>(static_cast<double>(inked) * kScaledTolerance);
+    };
+    // The text read last, and those after it, are the likeliest: tried first,
+    // they let every other stop counting early.
+    const size_t n = candidates.pixels.size();
     size_t best = 0;
     size_t bestDiff = SIZE_MAX;
     size_t secondDiff = SIZE_MAX;
-    for (size_t i = 0; i < candidates.pixels.size(); ++i) {
+    size_t allowed = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (last_ + k) % n;
         const auto& c = candidates.pixels[i];
+        const size_t limit = bestDiff == SIZE_MAX ? SIZE_MAX : std::max(bestDiff, 4 * allowed) + 1;
         size_t diff = 0;
-        for (size_t k = 0; k < c.size() && diff < secondDiff; ++k) diff += differ(c[k], part[k]);
+        for (size_t j = 0; j < c.size() && diff < limit; ++j) diff += differ(c[j], part[j]);
         if (diff < bestDiff) {
             secondDiff = bestDiff;
             bestDiff = diff;
             best = i;
+            allowed = tolerance(i);
         } else if (diff < secondDiff) {
             secondDiff = diff;
         }
         if (diff == 0 && !scaled) break;
     }
-    size_t allowed = 0;
-    if (scaled) {
-        // Against the ink of the text read.
-        size_t inked = 0;
-        for (unsigned px : candidates.pixels[best]) inked += differ(px, Rgb(255, 255, 255));
-        allowed = static_cast<size_t>(static_cast<double>(inked) * kScaledTolerance);
-        if (secondDiff <= 4 * allowed) allowed = 0;
-    }
+    if (secondDiff <= 4 * allowed) allowed = 0;
+    if (bestDiff <= allowed && stray == 0) last_ = best;
     if (bestDiff <= allowed && stray == 0) return Texts()[best];
     return L"?(closest " + Texts()[best] + L": " + std::to_wstring(bestDiff) + L" pixels differ (" +
            std::to_wstring(allowed) + L" allowed), " + std::to_wstring(stray) + L" stray pixels around the text)";

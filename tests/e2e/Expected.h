@@ -124,6 +124,8 @@ private:
 
     const Program& program_;
     ExpectedLayout layout_;
+    // The text read last, where the next reading starts looking.
+    mutable size_t last_ = 0;
 };
 
 } // namespace e2e
