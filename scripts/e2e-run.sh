@@ -8,6 +8,17 @@
 #   plain   Wine's substitute face (digit height 12): the Layout tests again
 #   dpi120  the real Tahoma at 120 pixels per inch: the Layout tests again
 #   styled  the design prefix with Wine's light visual style: the VisualStyles tests
+#   zhtw    the design prefix as a Traditional Chinese Windows (locale zh-TW,
+#           code page 950) whose user's profile has a Chinese name
+#           (C:\users\教師一): every test but the VisualStyles ones under
+#           Wine 8; the start-up, layout, count, closing and failure tests
+#           under Wine 10
+#   scaled120, scaled144  (Wine 10 only) the design prefix at 120 and 144
+#           pixels per inch, where the system tells the program 96 and
+#           enlarges its window, as Windows 10 and 11 do for a program that
+#           declares no awareness of display scaling; the driver alone is
+#           aware of it, so it sees the screen's true pixels: the Scaling
+#           tests, and the count and closing tests again
 # With gtest options given, only the design prefix runs, unless
 # ZEMBRIK_E2E_PREFIXES names the prefixes to use ("design plain dpi120 styled").
 #
@@ -57,45 +68,83 @@ fi
 
 prefixes="${ZEMBRIK_E2E_PREFIXES:-}"
 if [ -z "$prefixes" ]; then
-  if [ $# -gt 0 ]; then prefixes=design; else prefixes="design plain dpi120 styled"; fi
+  if [ $# -gt 0 ]; then prefixes=design; else prefixes="design plain dpi120 styled zhtw"; fi
+  # Wine 8 never scales a window for the resolution, as Windows 7 did not.
+  if [ $# -eq 0 ] && [ "$ZEMBRIK_WINE" != 8 ]; then prefixes+=" scaled120 scaled144"; fi
 fi
+# The Chinese profile's user name: "teacher one".
+zh_user="教師一"
 for p in $prefixes; do
+  dir="$cache/wine-e2e-$p-x86_64"
   case "$p" in
     design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
-    plain) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-plain-x86_64" plain --undecorated ;;
-    dpi120) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-dpi120-x86_64" design --dpi 120 \
+    plain) bash "$root/scripts/wine-prefix.sh" "$dir" plain --undecorated ;;
+    dpi120) bash "$root/scripts/wine-prefix.sh" "$dir" design --dpi 120 \
               --aware "Zembrik.exe Zembrik_probe.exe $(basename "$driver") e2e_time_texts.exe" --undecorated ;;
-    styled) bash "$root/scripts/wine-prefix.sh" "$cache/wine-e2e-styled-x86_64" design --undecorated --style light ;;
+    styled) bash "$root/scripts/wine-prefix.sh" "$dir" design --undecorated --style light ;;
+    zhtw) bash "$root/scripts/wine-prefix.sh" "$dir" design --undecorated --locale zh-TW --user "$zh_user" ;;
+    scaled120|scaled144)
+      bash "$root/scripts/wine-prefix.sh" "$dir" design --dpi "${p#scaled}" --aware "$(basename "$driver")" --undecorated ;;
     *) echo "unknown prefix $p" >&2; exit 2 ;;
   esac
 done
 
-bells="$(mktemp --suffix=.bells)"
-trap 'rm -f "$bells"' EXIT
-export driver listener bells prefixes cache
-# Wide enough for two copies of the window side by side.
-xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
+# Two groups of prefixes run side by side, each on a virtual display of its
+# own with its own bell listener (the prefixes' Wine servers are their own
+# anyway): the design prefix and its variants, and the Chinese and the scaled
+# ones. ZEMBRIK_E2E_JOBS=1 runs them one after the other.
+groups=("" "")
+for p in $prefixes; do
+  case "$p" in
+    zhtw|scaled*) groups[1]+=" $p" ;;
+    *) groups[0]+=" $p" ;;
+  esac
+done
+if [ "${ZEMBRIK_E2E_JOBS:-2}" -lt 2 ] || [ -z "${groups[0]}" ] || [ -z "${groups[1]}" ]; then
+  groups=("$prefixes")
+fi
+
+work="$(mktemp -d --suffix=.e2e)"
+trap 'rm -rf "$work"' EXIT
+export root driver listener cache zh_user
+# One group of prefixes on a display of its own: run_group N PREFIXES [gtest options].
+run_group() {
+  local n="$1" group="$2"; shift 2
+  # Each generation and group starts its search for a free display elsewhere,
+  # so that runs started together do not pick the same one.
+  local first=$(( 100 + 40 * (ZEMBRIK_WINE == 10) + 20 * n ))
+  bells="$work/bells-$n" group_summary="$work/summary-$n" prefixes="$group" \
+  xvfb-run -a -n "$first" -s "-screen 0 2560x1440x24" bash -c '
   set -u
+  # The lock stays with the runner: a Wine server left behind by a killed
+  # run must not hold it.
+  exec 9>&-
+  source "$root/scripts/wine-env.sh"
+  : >"$bells"
   coproc LISTENER { exec "$listener" "$bells"; }
   if ! read -r -t 10 ready <&"${LISTENER[0]}" || [ "$ready" != ready ]; then
-    echo "the bell listener did not start" >&2; exit 1
+    echo "the bell listener did not start" | tee -a "$group_summary" >&2; exit 1
   fi
   export ZEMBRIK_BELL_LOG="$bells"
   rc=0
-  summary="$(mktemp --suffix=.e2e.summary)"
   for p in $prefixes; do
-    unset ZEMBRIK_E2E_STYLE
+    unset ZEMBRIK_E2E_STYLE ZEMBRIK_E2E_LOCALE ZEMBRIK_E2E_USER ZEMBRIK_E2E_SCREEN_PPI
     filter=()
+    # The prefix, with the locale and user it was made for.
+    zembrik_use_prefix "$cache/wine-e2e-$p-x86_64"
     case "$p" in
-      design) export WINEPREFIX="${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}"
+      design) zembrik_use_prefix "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}"
               export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="-VisualStyles.*") ;;
-      plain)  export WINEPREFIX="$cache/wine-e2e-plain-x86_64"
-              export ZEMBRIK_E2E_DIGIT_HEIGHT=12 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="Layout.*") ;;
-      dpi120) export WINEPREFIX="$cache/wine-e2e-dpi120-x86_64"
-              export ZEMBRIK_E2E_DIGIT_HEIGHT=17 ZEMBRIK_E2E_PPI=120; filter=(--gtest_filter="Layout.*") ;;
-      styled) export WINEPREFIX="$cache/wine-e2e-styled-x86_64"
-              export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_STYLE=light
+      plain)  export ZEMBRIK_E2E_DIGIT_HEIGHT=12 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="Layout.*") ;;
+      dpi120) export ZEMBRIK_E2E_DIGIT_HEIGHT=17 ZEMBRIK_E2E_PPI=120; filter=(--gtest_filter="Layout.*") ;;
+      styled) export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_STYLE=light
               filter=(--gtest_filter="VisualStyles.*") ;;
+      zhtw)   export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_LOCALE=zh-TW ZEMBRIK_E2E_USER="$zh_user"
+              if [ "$ZEMBRIK_WINE" = 8 ]; then filter=(--gtest_filter="-VisualStyles.*")
+              else filter=(--gtest_filter="Locale.*:Layout.*:Countdown.*:Closing.*:Failures.*"); fi ;;
+      scaled120|scaled144)
+              export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_SCREEN_PPI="${p#scaled}"
+              filter=(--gtest_filter="Scaling.*:Countdown.*:Closing.*") ;;
     esac
     echo "== end-to-end tests in the $p prefix"
     "$WINESERVER" -p 60
@@ -115,15 +164,31 @@ xvfb-run -a -s "-screen 0 2560x1440x24" bash -c '
         if ! grep -q "^\[  PASSED  \]" "$log"; then
           echo "  the driver did not finish; its last lines:"; tail -n 5 "$log" | tr -d "\r"
         fi
-      } >>"$summary"
+      } >>"$group_summary"
     fi
     rm -f "$log"
   done
   kill "$LISTENER_PID" 2>/dev/null || true
-  if [ $rc -ne 0 ]; then
-    echo "== end-to-end failures"; cat "$summary"
-    if [ -n "${ZEMBRIK_E2E_SUMMARY:-}" ]; then cp "$summary" "$ZEMBRIK_E2E_SUMMARY"; fi
-  fi
-  rm -f "$summary"
   exit $rc
 ' _ "$@"
+}
+
+rc=0
+if [ ${#groups[@]} -eq 1 ]; then
+  run_group 0 "${groups[0]}" "$@" || rc=$?
+else
+  # The second group's output follows the first's, whole.
+  run_group 1 "${groups[1]}" "$@" >"$work/output-1" 2>&1 &
+  second=$!
+  run_group 0 "${groups[0]}" "$@" || rc=$?
+  code=0
+  wait "$second" || code=$?
+  cat "$work/output-1"
+  [ "$code" -eq 0 ] || rc=$code
+fi
+if [ $rc -ne 0 ]; then
+  cat "$work"/summary-* >"$work/summary" 2>/dev/null || true
+  echo "== end-to-end failures"; cat "$work/summary"
+  if [ -n "${ZEMBRIK_E2E_SUMMARY:-}" ]; then cp "$work/summary" "$ZEMBRIK_E2E_SUMMARY"; fi
+fi
+exit $rc

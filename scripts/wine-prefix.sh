@@ -69,7 +69,7 @@ if [ -n "$user" ]; then
 fi
 
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
+stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 wow64="$prefix/drive_c/windows/syswow64/kernel32.dll"

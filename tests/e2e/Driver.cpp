@@ -226,10 +226,15 @@ void ClickAt(POINT p) {
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     Send(input);
     std::this_thread::sleep_for(30ms);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    // The button pressed where the pointer now is, as a mouse does: Wine 10
+    // loses a press that carries coordinates of its own over a window that it
+    // enlarges for its program, though the pointer stands where it should.
+    input.mi.dx = 0;
+    input.mi.dy = 0;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     Send(input);
     std::this_thread::sleep_for(30ms);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
     Send(input);
     std::this_thread::sleep_for(50ms);
 }
@@ -263,11 +268,27 @@ void PressKey(WORD vk, bool shift, bool ctrl, bool alt) {
 POINT NonClientPoint(HWND window, LRESULT hitCode) {
     RECT r{};
     GetWindowRect(window, &r);
+    // The window reads the point in its own program's coordinates, which the
+    // system scales where it enlarges the window.
+    const int own = WindowPixelsPerInch(window);
+    const int seen = ScreenPixelsPerInch();
     const auto hit = [&](int x, int y) {
+        if (own > 0 && own != seen) {
+            x = ScaleRound(x, own, seen);
+            y = ScaleRound(y, own, seen);
+        }
         DWORD_PTR result = HTNOWHERE;
         SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &result);
         return static_cast<LRESULT>(result) == hitCode;
     };
+    // A program still busy with its first paint (an enlarged window's takes
+    // long under the emulator) answers nothing until it is done.
+    WaitFor(
+        [&] {
+            DWORD_PTR answer = 0;
+            return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+        },
+        15s, 100ms);
     // The caption's buttons sit at its right end; its middle row is tried first.
     const int middle = r.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
     for (int x = r.right - 2; x > r.right - 200 && x > r.left; x -= 2) {
@@ -344,8 +365,49 @@ int ScreenPixelsPerInch() {
     return ppi;
 }
 
-int MeasuredDigitHeight() {
-    const int height = ScaleRound(-11, ScreenPixelsPerInch(), 96);
+namespace {
+// Windows 10's calls for the resolution of windows and threads, found at run
+// time: the driver also runs where they are missing. Their context handles
+// are opaque; -1 is "not aware".
+using ThreadContextSetter = HANDLE(WINAPI*)(HANDLE);
+using WindowContextGetter = HANDLE(WINAPI*)(HWND);
+using WindowDpiGetter = UINT(WINAPI*)(HWND);
+const HANDLE kUnawareContext = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-1));
+
+template <typename F> F User32(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// Sets this thread's context, returning the previous one (null if none was set).
+HANDLE SetThreadContext(HANDLE context) {
+    static const auto set = User32<ThreadContextSetter>("SetThreadDpiAwarenessContext");
+    return set && context ? set(context) : nullptr;
+}
+} // namespace
+
+int UnawarePixelsPerInch() {
+    const HANDLE previous = SetThreadContext(kUnawareContext);
+    const int ppi = ScreenPixelsPerInch();
+    SetThreadContext(previous);
+    return ppi;
+}
+
+int WindowPixelsPerInch(HWND hwnd) {
+    static const auto get = User32<WindowDpiGetter>("GetDpiForWindow");
+    return get ? static_cast<int>(get(hwnd)) : 0;
+}
+
+AsItsProgramSees::AsItsProgramSees(HWND hwnd) {
+    static const auto get = User32<WindowContextGetter>("GetWindowDpiAwarenessContext");
+    if (get) previous_ = SetThreadContext(get(hwnd));
+}
+
+AsItsProgramSees::~AsItsProgramSees() {
+    SetThreadContext(previous_);
+}
+
+int MeasuredDigitHeight(int ppi) {
+    const int height = ScaleRound(-11, ppi, 96);
     HDC dc = GetDC(nullptr);
     HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH, L"Tahoma");

@@ -140,12 +140,35 @@ private:
 };
 inline unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
 
-// The logical resolution the system reports to programs that are not aware of
-// display scaling, as the program under test is.
+// The resolution the driver is told. Where the system scales the windows of
+// programs that are not aware of display scaling (Windows 10 and 11, Wine 10),
+// the runner declares the driver aware of it, so that this is the screen's
+// true resolution and every rectangle and pixel the driver reads is the
+// screen's own; elsewhere it is also what the program under test is told.
 int ScreenPixelsPerInch();
+// The resolution told to a program that declares no awareness of display
+// scaling, as the program under test does: 96 where the system scales its
+// windows, the screen's elsewhere.
+int UnawarePixelsPerInch();
+// The resolution a window was made for (GetDpiForWindow), or 0 where the
+// system cannot say.
+int WindowPixelsPerInch(HWND hwnd);
+// While it lives, this thread sees the window's coordinates, sizes and system
+// metrics as the window's own program does, unscaled.
+class AsItsProgramSees {
+public:
+    explicit AsItsProgramSees(HWND hwnd);
+    ~AsItsProgramSees();
+    AsItsProgramSees(const AsItsProgramSees&) = delete;
+    AsItsProgramSees& operator=(const AsItsProgramSees&) = delete;
+
+private:
+    HANDLE previous_ = nullptr;
+};
 // Height of the digit 0 in the window's own font (Tahoma -11, adjusted to the
-// resolution) in this prefix: 13 with the real face at 96 pixels per inch.
-int MeasuredDigitHeight();
+// resolution) at the given resolution: 13 with the real face at 96 pixels per
+// inch.
+int MeasuredDigitHeight(int ppi = ScreenPixelsPerInch());
 // value * m / d, rounded half away from zero.
 int ScaleRound(int value, int m, int d);
 

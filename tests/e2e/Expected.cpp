@@ -8,8 +8,12 @@ namespace e2e {
 
 ExpectedLayout ExpectedLayout::ForThisPrefix() {
     ExpectedLayout layout;
-    layout.t = MeasuredDigitHeight();
-    layout.ppi = ScreenPixelsPerInch();
+    layout.screenPpi = ScreenPixelsPerInch();
+    // Where the runner says the system scales the program's window, the
+    // program is told what a program unaware of display scaling is told.
+    const char* scaled = std::getenv("ZEMBRIK_E2E_SCREEN_PPI");
+    layout.ppi = scaled && *scaled ? UnawarePixelsPerInch() : layout.screenPpi;
+    layout.t = MeasuredDigitHeight(layout.ppi);
     return layout;
 }
 
@@ -103,35 +107,101 @@ const TimeTexts& TimeDisplay::For(int width, int height) const {
     return *slot;
 }
 
+RECT ProgramClientRect(HWND hwnd) {
+    RECT client{};
+    const AsItsProgramSees own(hwnd);
+    GetClientRect(hwnd, &client);
+    return client;
+}
+
 TimeDisplay::TimeDisplay(const Program& program, const ExpectedLayout& layout) : program_(program), layout_(layout) {
     // Draw the texts now rather than at the first reading, which may be
     // watching a running count.
-    RECT client{};
-    if (program.Window() && GetClientRect(program.Window(), &client)) {
-        const RECT display = layout_.TimeDisplay(client.right, client.bottom);
+    if (program.Window()) {
+        const RECT display = Area();
         if (display.right > display.left && display.bottom > display.top) {
             For(display.right - display.left, display.bottom - display.top);
         }
     }
 }
 
+RECT TimeDisplay::Area() const {
+    const RECT client = ProgramClientRect(program_.Window());
+    return layout_.TimeDisplay(client.right, client.bottom);
+}
+
+namespace {
+// How far apart two colours lie: the sum of their channels' differences.
+int Distance(unsigned a, unsigned b) {
+    int d = 0;
+    for (int shift = 0; shift <= 16; shift += 8) d += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+    return d;
+}
+// Blue on white: two channels of 255 apart.
+constexpr int kContrast = 2 * 255;
+// Of the pixels where the text read has ink, how many may differ on an
+// enlarged screen (at 1.25 and 1.5 times, the correct text differs in none
+// or a few; any other text in thousands).
+constexpr double kScaledTolerance = 0.01;
+} // namespace
+
+Capture TimeDisplay::Shot(const RECT& area) const {
+    if (!layout_.Scaled()) return CaptureScreen(program_.OnScreen(area));
+    // The screen's pixels of the area, each added to the program pixel that
+    // its centre lies in.
+    const RECT onScreen = layout_.OnScreen(area);
+    const Capture screen = CaptureScreen(program_.OnScreen(onScreen));
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const auto own = [&](int screenCoordinate) {
+        // The program's coordinate of the screen pixel's centre, rounded down.
+        const long long twice = (2LL * screenCoordinate + 1) * layout_.ppi;
+        return static_cast<int>(twice / (2LL * layout_.screenPpi));
+    };
+    std::vector<unsigned> sums(static_cast<size_t>(width) * height * 4, 0);
+    for (int sy = 0; sy < screen.height; ++sy) {
+        const int y = own(onScreen.top + sy) - area.top;
+        if (y < 0 || y >= height) continue;
+        for (int sx = 0; sx < screen.width; ++sx) {
+            const int x = own(onScreen.left + sx) - area.left;
+            const unsigned px = screen.At(sx, sy);
+            if (x < 0 || x >= width || px == kOffScreen) continue;
+            unsigned* sum = &sums[(static_cast<size_t>(y) * width + x) * 4];
+            sum[0] += px >> 16 & 0xFF;
+            sum[1] += px >> 8 & 0xFF;
+            sum[2] += px & 0xFF;
+            ++sum[3];
+        }
+    }
+    Capture shot{width, height, std::vector<unsigned>(static_cast<size_t>(width) * height, kOffScreen)};
+    for (size_t i = 0; i < shot.pixels.size(); ++i) {
+        const unsigned* sum = &sums[i * 4];
+        if (sum[3] == 0) continue;
+        const auto mean = [&](int c) { return (sum[c] + sum[3] / 2) / sum[3]; };
+        shot.pixels[i] = Rgb(mean(0), mean(1), mean(2));
+    }
+    return shot;
+}
+
 std::wstring TimeDisplay::Read() const {
-    RECT client{};
-    GetClientRect(program_.Window(), &client);
-    const RECT display = layout_.TimeDisplay(client.right, client.bottom);
+    const RECT display = Area();
     const int width = display.right - display.left;
     const int height = display.bottom - display.top;
     if (width <= 0 || height <= 0) return L"?(no display area)";
     const TimeTexts& candidates = For(width, height);
     if (candidates.pixels.empty()) return L"?(no pictures of the texts to compare with)";
-    const Capture shot = CaptureScreen(program_.OnScreen(display));
+    const Capture shot = Shot(display);
     const RECT& ink = candidates.ink;
+    // On an enlarged screen only ink against ground counts; elsewhere every
+    // pixel must be as drawn.
+    const bool scaled = layout_.Scaled();
+    const auto differ = [&](unsigned a, unsigned b) { return scaled ? 2 * Distance(a, b) > kContrast : a != b; };
 
     int stray = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool inside = x >= ink.left && x < ink.right && y >= ink.top && y < ink.bottom;
-            if (!inside && shot.At(x, y) != Rgb(255, 255, 255) && shot.At(x, y) != kOffScreen) ++stray;
+            if (!inside && shot.At(x, y) != kOffScreen && differ(shot.At(x, y), Rgb(255, 255, 255))) ++stray;
         }
     }
     std::vector<unsigned> part;
@@ -139,21 +209,43 @@ std::wstring TimeDisplay::Read() const {
     for (int y = ink.top; y < ink.bottom; ++y) {
         for (int x = ink.left; x < ink.right; ++x) part.push_back(shot.At(x, y));
     }
+    // Where the system enlarges the window, a text may differ in a few pixels
+    // (a hundredth of its ink), and the next best must differ in four times
+    // as many, or the reading is in doubt.
+    const auto tolerance = [&](size_t i) {
+        if (!scaled) return size_t{0};
+        size_t inked = 0;
+        for (unsigned px : candidates.pixels[i]) inked += differ(px, Rgb(255, 255, 255));
+        return static_cast<size_t>(static_cast<double>(inked) * kScaledTolerance);
+    };
+    // The text read last, and those after it, are the likeliest: tried first,
+    // they let every other stop counting early.
+    const size_t n = candidates.pixels.size();
     size_t best = 0;
     size_t bestDiff = SIZE_MAX;
-    for (size_t i = 0; i < candidates.pixels.size(); ++i) {
+    size_t secondDiff = SIZE_MAX;
+    size_t allowed = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (last_ + k) % n;
         const auto& c = candidates.pixels[i];
+        const size_t limit = bestDiff == SIZE_MAX ? SIZE_MAX : std::max(bestDiff, 4 * allowed) + 1;
         size_t diff = 0;
-        for (size_t k = 0; k < c.size() && diff < bestDiff; ++k) diff += c[k] != part[k];
+        for (size_t j = 0; j < c.size() && diff < limit; ++j) diff += differ(c[j], part[j]);
         if (diff < bestDiff) {
+            secondDiff = bestDiff;
             bestDiff = diff;
             best = i;
+            allowed = tolerance(i);
+        } else if (diff < secondDiff) {
+            secondDiff = diff;
         }
-        if (diff == 0) break;
+        if (diff == 0 && !scaled) break;
     }
-    if (bestDiff == 0 && stray == 0) return Texts()[best];
-    return L"?(closest " + Texts()[best] + L": " + std::to_wstring(bestDiff) + L" pixels differ, " +
-           std::to_wstring(stray) + L" stray pixels around the text)";
+    if (secondDiff <= 4 * allowed) allowed = 0;
+    if (bestDiff <= allowed && stray == 0) last_ = best;
+    if (bestDiff <= allowed && stray == 0) return Texts()[best];
+    return L"?(closest " + Texts()[best] + L": " + std::to_wstring(bestDiff) + L" pixels differ (" +
+           std::to_wstring(allowed) + L" allowed), " + std::to_wstring(stray) + L" stray pixels around the text)";
 }
 
 bool TimeDisplay::WaitFor(const std::wstring& text, std::chrono::milliseconds timeout) const {

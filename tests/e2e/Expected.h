@@ -18,11 +18,24 @@ namespace e2e {
 // The design numbers (at 96 pixels per inch, digit height 13) as they come
 // out in this prefix: when the measured digit height T is not 13, every edge
 // is scaled by T / 13 and rounded, and so is every font's size in points.
+//
+// Where the system scales the window of a program that declares no awareness
+// of display scaling (ZEMBRIK_E2E_SCREEN_PPI names the screen's true
+// resolution), the program is told 96 pixels per inch and lays itself out
+// for that, and the system enlarges the finished window by screenPpi / ppi:
+// the numbers here are then the program's own, and OnScreen gives the
+// screen's pixels, in which the driver observes.
 struct ExpectedLayout {
-    int t = 13;   // measured height of the digit 0 in the window's own font
-    int ppi = 96; // logical resolution reported to the program
+    int t = 13;         // measured height of the digit 0 in the window's own font
+    int ppi = 96;       // logical resolution reported to the program
+    int screenPpi = 96; // the screen's resolution, as the driver sees it
 
     static ExpectedLayout ForThisPrefix();
+
+    bool Scaled() const { return screenPpi != ppi; }
+    // A coordinate of the program's window in the screen's pixels.
+    int OnScreen(int v) const { return Scaled() ? ScaleRound(v, screenPpi, ppi) : v; }
+    RECT OnScreen(const RECT& r) const { return {OnScreen(r.left), OnScreen(r.top), OnScreen(r.right), OnScreen(r.bottom)}; }
 
     // A design coordinate (an edge, not a width) in this prefix.
     int S(int designEdge) const { return t == 13 ? designEdge : ScaleRound(designEdge, t, 13); }
@@ -68,9 +81,22 @@ private:
 // A picture drawn by the driver in memory, 0x00RRGGBB per pixel like Capture.
 Capture Render(int width, int height, unsigned background, const std::function<void(HDC)>& paint);
 
+// The client rectangle of a window as its own program sees it.
+RECT ProgramClientRect(HWND hwnd);
+
 // Reads which time the program's display shows. Every text the display can
 // show ("1:00", and 0:59 … 0:00) is drawn the way the program draws it
 // (TimeTexts.h) and compared pixel for pixel with the screen.
+//
+// Where the system enlarges the window, it resamples the program's picture
+// (smoothly, not by repeating pixels), so that no picture drawn at the
+// program's size matches the screen's pixel for pixel. The screen's pixels
+// are then averaged back onto the program's own pixels (each program pixel
+// from the screen pixels whose centres it covers), and a pixel counts as
+// different only where one picture has ink and the other ground: their
+// colours lie more than half the contrast of blue on white apart. The text
+// read is the one that differs in almost no pixels (a hundredth of the
+// text's ink) while every other differs in many, with no ink around it.
 class TimeDisplay {
 public:
     TimeDisplay(const Program& program, const ExpectedLayout& layout);
@@ -91,9 +117,15 @@ public:
 
 private:
     const TimeTexts& For(int width, int height) const;
+    // The display's rectangle in the program's client area, as the program sees it.
+    RECT Area() const;
+    // The display's pixels in the program's own pixels.
+    Capture Shot(const RECT& area) const;
 
     const Program& program_;
     ExpectedLayout layout_;
+    // The text read last, where the next reading starts looking.
+    mutable size_t last_ = 0;
 };
 
 } // namespace e2e

@@ -164,7 +164,9 @@ TEST(Failures, TheErrorBoxCaptionFollowsTheFileName) {
                  {L"my.timer.exe", L"my"},
                  // Lower case as the system has it, beyond A to Z.
                  {L"\u0422\u0410\u0419\u041C\u0415\u0420.EXE", L"\u0422\u0430\u0439\u043C\u0435\u0440"},
-                 {L"\u00C9COLE.EXE", L"\u00C9cole"}};
+                 {L"\u00C9COLE.EXE", L"\u00C9cole"},
+                 // Chinese has no case; the letters after it still do.
+                 {L"\u8a08\u6642\u5668TIMER.EXE", L"\u8a08\u6642\u5668timer"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)));
         RefusalCopy copy(c.file);
