@@ -111,6 +111,16 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
 
     EXPECT_GE(at[1], kFullPeriod) << "the restarted count's first tick came early";
     for (size_t i = 2; i < at.size(); ++i) {
+        // Each period starts when the tick before it ends, so no value can be
+        // seen before its full seconds since the restart have passed, however
+        // late the screen shows it (50 ms for the timers' granularity).
+        const auto due = static_cast<long long>(i - 1) * 1000 + kFullPeriod;
+        EXPECT_GE(at[i], due) << "the step to " << testing::PrintToString(seen[i]) << " came before its time";
+        // Where the system enlarges the window, it resamples each change in
+        // the program's own process before the screen shows it, which under
+        // the emulator delays some sightings by hundreds of milliseconds: the
+        // spacing of sightings then measures that, not the timer.
+        if (layout.Scaled()) continue;
         // Polling shifts each sighting by up to a poll; the period itself is a full second.
         EXPECT_GE(at[i] - at[i - 1], 700) << "the step to " << testing::PrintToString(seen[i]) << " came early";
     }
