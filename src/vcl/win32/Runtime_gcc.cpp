@@ -46,6 +46,15 @@ extern "C" {
     std::abort();
 }
 
+// A copy checked by _FORTIFY_SOURCE that would overrun its buffer ends the
+// process in the same way. The library's version lives beside its
+// stack-protector set-up, which would come with it. (Only clang emits the
+// checked copies; GCC's code never calls this, and its link drops it.)
+void __chk_fail() {
+    TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
+    std::abort();
+}
+
 } // extern "C"
 
 namespace {
