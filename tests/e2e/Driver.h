@@ -138,7 +138,7 @@ private:
     HGDIOBJ old_ = nullptr;
     const unsigned* bits_ = nullptr;
 };
-inline unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
+constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
 
 // The logical resolution the system reports to programs that are not aware of
 // display scaling, as the program under test is.
