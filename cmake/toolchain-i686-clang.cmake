@@ -33,10 +33,13 @@ set(runtime ${ZEMBRIK_GNU_RUNTIME_posix})
 
 set(CMAKE_SYSROOT /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_CXX_FLAGS_INIT "-stdlib++-isystem ${runtime}/include/c++ -stdlib++-isystem ${runtime}/include/c++/${TOOLCHAIN_PREFIX} -stdlib++-isystem ${runtime}/include/c++/backward")
+# -B: GCC's crtbegin.o and crtend.o, not mingw-w64's empty ones. GCC's
+# register the exe's unwind tables with libgcc's unwinder at start-up; without
+# them no C++ exception is ever caught, and every throw ends the program.
 # The posix-thread libstdc++ calls into winpthread, which only GCC's driver
 # adds (lld takes archives in any order, and only what is called from them).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${runtime} -lpthread")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -L${runtime} -lpthread")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -B${runtime} -L${runtime} -lpthread")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld -B${runtime} -L${runtime} -lpthread")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
