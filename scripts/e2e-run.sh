@@ -31,6 +31,10 @@
 #
 # A small X client counts the bells rung on the display; the driver reads its
 # log (ZEMBRIK_BELL_LOG) to hear the program's alert sound.
+#
+# ZEMBRIK_E2E_PROGRAMS names another directory of programs under test (with
+# Zembrik_probe.exe and e2e_time_texts.exe): build/clang-i686 tests clang's
+# build of the product.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
@@ -51,6 +55,7 @@ fi
 # (scripts/wine-env.sh), which need not be the driver's own.
 programs="$(dirname "$driver")"
 if [ "$ZEMBRIK_ARCH" = i686 ]; then programs="$root/build/i686"; fi
+programs="${ZEMBRIK_E2E_PROGRAMS:-$programs}"
 for exe in Zembrik.exe Zembrik_probe.exe; do
   if [ ! -f "$programs/$exe" ]; then
     echo "no $programs/$exe: build it first (scripts/build.sh $ZEMBRIK_ARCH -DZEMBRIK_PROBE=ON)" >&2; exit 1
@@ -58,6 +63,7 @@ for exe in Zembrik.exe Zembrik_probe.exe; do
 done
 export ZEMBRIK_E2E_PROGRAM_DIR="Z:${programs//\//\\}"
 zembrik_route_note
+echo "programs under test: $programs"
 file -b "$programs/Zembrik.exe"
 
 # Built for the system that runs it: here, or the root of another generation.

@@ -6,7 +6,7 @@ set -euo pipefail
 PKGS=(
   cmake ninja-build g++ googletest libgtest-dev zlib1g-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-tools libz-mingw-w64-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld llvm clang-tidy
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-xkb-utils x11-utils libx11-dev libxdamage-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation
   icoutils pngcheck python3-pefile imagemagick zopfli

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs all tests: the native unit tests, the product's
-# hardening and reproducibility checks, a minute of fuzzing per target
+# hardening and reproducibility checks, clang's build of it (warnings as
+# errors) and clang-tidy over the sources, a minute of fuzzing per target
 # (ZEMBRIK_FUZZ_SECONDS), then the end-to-end tests of the real program under
 # Wine: the 32-bit product wherever this machine can run 32-bit programs,
 # natively or through the emulator that scripts/setup-i386.sh registers, under
-# two generations of Wine (8 here, 10 in a Debian 13 root); last, the release
+# two generations of Wine (8 here, 10 in a Debian 13 root), and clang's build
+# in the design prefix under Wine 8; last, the release
 # (tests/release/test_release.sh). Every build that the README gives a command
-# for is made as that command makes it: the four flavours and the benchmarks.
+# for is made as that command makes it: the five flavours and the benchmarks.
 # Where the second generation cannot run (it needs root), it says so and goes
 # on; every list of failures is printed, and it ends non-zero for failures only.
 set -euo pipefail
@@ -27,6 +29,13 @@ bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
 file "$root/build/i686/Zembrik.exe"
 (cd "$root/build/i686" && ctest --output-on-failure --timeout 120 -E '^e2e$')
 bash "$root/tests/hardening/reproducible.sh"
+
+echo "== the same built by clang and lld (build/clang-i686), warnings as errors, and its hardening"
+bash "$root/scripts/build.sh" clang-i686
+(cd "$root/build/clang-i686" && ctest --output-on-failure --timeout 120)
+
+echo "== clang-tidy over src/ and tests/"
+bash "$root/scripts/tidy.sh"
 
 echo "== the benchmarks' build"
 bash "$root/scripts/bench.sh" --build-only
@@ -68,6 +77,17 @@ for generation in 8 10; do
     failed+=("$generation")
   fi
 done
+# clang's build of the product, in the design prefix under Wine 8 only.
+if [ "$ZEMBRIK_ARCH" = i686 ]; then
+  echo "== end-to-end tests of clang's build (build/clang-i686), design prefix, Wine 8"
+  if ! ZEMBRIK_WINE=8 ZEMBRIK_E2E_PREFIXES=design ZEMBRIK_E2E_PROGRAMS="$root/build/clang-i686" \
+       ZEMBRIK_E2E_SUMMARY="$root/build/x86_64/e2e-failures-wine8-clang.txt" \
+       bash "$root/scripts/e2e-run.sh" "$root/build/x86_64/e2e_tests.exe"; then
+    failed+=("8-clang")
+  fi
+else
+  echo "== clang's build is not run end to end: this machine runs no 32-bit programs"
+fi
 for generation in "${failed[@]}"; do
   echo "== what failed end to end under Wine $generation"
   if [ -s "$root/build/x86_64/e2e-failures-wine$generation.txt" ]; then cat "$root/build/x86_64/e2e-failures-wine$generation.txt"; fi

@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <utility>
 
 TComponent::TComponent(TComponent* owner) : owner_(owner) {
     if (owner_) owner_->components_.push_back(this);
@@ -24,7 +25,7 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::HandleEventError(std::exception_ptr error) noexcept {
-    if (owner_) owner_->HandleEventError(error);
+    if (owner_) owner_->HandleEventError(std::move(error));
 }
 
 void TComponent::ReadProperty(const std::wstring& name, const vcl::DescValue&, vcl::DescriptionContext&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <set>
+#include <utility>
 
 #include "Platform.h"
 
@@ -255,7 +256,7 @@ void TApplication::FormCreated(TCustomForm& form) {
 
 void TApplication::Run() {
     if (mainForm_ && ShowMainForm) vcl::platform::ShowMainWindow(*mainForm_);
-    vcl::platform::RunMessageLoop([this](std::exception_ptr error) { HandleException(error); });
+    vcl::platform::RunMessageLoop([this](std::exception_ptr error) { HandleException(std::move(error)); });
 }
 
 void TApplication::Terminate() {
@@ -265,7 +266,7 @@ void TApplication::Terminate() {
 void TApplication::HandleException(std::exception_ptr error) noexcept {
     try {
         vcl::platform::EndMouseCapture();
-        ReportException(error);
+        ReportException(std::move(error));
     } catch (...) {
         // Reporting allocates (the texts, the error objects): what fails
         // there is memory.
@@ -274,7 +275,7 @@ void TApplication::HandleException(std::exception_ptr error) noexcept {
 }
 
 void TApplication::ReportException(std::exception_ptr error) {
-    const ErrorReport report = DescribeError(error);
+    const ErrorReport report = DescribeError(std::move(error));
     if (!report.silent) ShowException(Exception(report.message));
 }
 
@@ -288,7 +289,7 @@ namespace vcl {
 namespace {
 
 void ShowStartupError(std::exception_ptr error) {
-    const ErrorReport report = DescribeError(error);
+    const ErrorReport report = DescribeError(std::move(error));
     platform::ShowStartupErrorBox(
         StartupErrorText(report.className, platform::ModuleNameAt(report.address), report.address, report.message));
 }

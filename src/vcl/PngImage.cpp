@@ -116,7 +116,7 @@ std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& in, std::size
         if (z.avail_out == 0) {
             const std::size_t done = out.size();
             if (done >= limit) break;
-            out.resize(std::min(limit, std::max<std::size_t>(done * 2, 64 * 1024)));
+            out.resize(std::min(limit, std::max<std::size_t>(done * 2, std::size_t{64} * 1024)));
             const std::size_t room = std::min<std::size_t>(out.size() - done, UINT_MAX);
             z.next_out = out.data() + done;
             z.avail_out = static_cast<uInt>(room);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 Exception::Exception(std::wstring message)
     : message_(std::move(message)), address_(vcl::platform::CallerAddress()) {}
@@ -102,7 +103,7 @@ std::wstring Utf8ToWide(const std::string& utf8) {
 ErrorReport DescribeError(std::exception_ptr error) {
     ErrorReport report;
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const Exception& e) {
         report.className = e.ClassName();
         report.message = e.Message();
@@ -159,7 +160,9 @@ constexpr std::uint16_t kNotDrawnApart[][2] = {
 
 bool DrawnCharacterByCharacter(const std::wstring& text) {
     for (const wchar_t c : text) {
-        const auto u = static_cast<std::uint32_t>(c);
+        // A character's code: unsigned 16 bits on Windows; on Linux a negative
+        // wchar_t is no character and counts as one beyond UTF-16.
+        const auto u = static_cast<std::uint32_t>(c); // NOLINT(bugprone-signed-char-misuse)
         // Beyond UTF-16 (where wide characters are 32 bits): planes whose
         // scripts are not told apart here.
         if (u > 0xFFFF) return false;

@@ -26,8 +26,10 @@ private:
     const void* address_;
 };
 
+// Name and Base are a class name and its base class, which no parentheses
+// can enclose.
 #define VCL_DECLARE_ERROR(Name, Base)                                   \
-    class Name : public Base {                                          \
+    class Name : public Base { /* NOLINT(bugprone-macro-parentheses) */ \
     public:                                                             \
         using Base::Base;                                               \
         const wchar_t* ClassName() const override { return L## #Name; } \

@@ -138,7 +138,7 @@ private:
     HGDIOBJ old_ = nullptr;
     const unsigned* bits_ = nullptr;
 };
-inline unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
+constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r << 16 | g << 8 | b; }
 
 // The resolution the driver is told. Where the system scales the windows of
 // programs that are not aware of display scaling (Windows 10 and 11, Wine 10),

@@ -23,7 +23,8 @@ struct CloseWay {
     std::function<void(Program&)> close;
 };
 
-const CloseWay kCloseWays[] = {
+// The test's constants: should one fail to allocate before main, the run fails.
+const CloseWay kCloseWays[] = { // NOLINT(cert-err58-cpp)
     {"the Close button", [](Program& p) { ClickCenter(p.Button(L"Close")); }},
     {"the title bar's close box",
      [](Program& p) {

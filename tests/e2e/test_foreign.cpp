@@ -132,7 +132,7 @@ TEST(ForeignWindows, CommandsAndKeysNamingAnotherProcesssWindowAreIgnored) {
         if (_wcsicmp(ClassName(target).c_str(), L"Button") == 0) continue;
         for (const WPARAM key : {VK_RETURN, VK_TAB, VK_RIGHT}) {
             PostMessageW(target, WM_KEYDOWN, key, 1);
-            PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+            PostMessageW(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
         }
     }
     EXPECT_EQ(Faults(program), faultsBefore) << "the program faulted on a window that is not its own";

@@ -42,7 +42,7 @@ TEST(Keys, FocusStartsOnCloseAndFollowsTheTabCycleBothWays) {
     // The cycle is Close, Reset, Start, whatever the buttons' places on the screen.
     const struct {
         Key key;
-        const wchar_t* focus;
+        const wchar_t* focus = nullptr;
     } steps[] = {
         {{VK_TAB, false, false, "Tab"}, L"Reset"},
         {{VK_TAB, false, false, "Tab"}, L"Start"},

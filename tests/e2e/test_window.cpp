@@ -16,14 +16,17 @@ using namespace e2e;
 
 namespace {
 
+// The test's constants: should one fail to allocate before main, the run fails.
+// NOLINTBEGIN(cert-err58-cpp)
 const std::wstring kTitle = L"Ruvo\u6559\u6750";
 const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
 // The credit line in the header, as the window description has it.
 const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
+// NOLINTEND(cert-err58-cpp)
 
-const unsigned kPanelGreen = Rgb(128, 255, 128);
-const unsigned kCreditGround = Rgb(221, 255, 221);
-const unsigned kWhite = Rgb(255, 255, 255);
+constexpr unsigned kPanelGreen = Rgb(128, 255, 128);
+constexpr unsigned kCreditGround = Rgb(221, 255, 221);
+constexpr unsigned kWhite = Rgb(255, 255, 255);
 
 int EnvNumber(const char* name) {
     const char* value = std::getenv(name);

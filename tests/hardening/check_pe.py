@@ -2,7 +2,7 @@
 """Reads a built Zembrik.exe and fails, naming each slip, unless it is the
 hardened, reproducible, self-contained program it must be.
 
-    check_pe.py EXE [--map MAP --objdump OBJDUMP] [--max-size BYTES]
+    check_pe.py EXE [--map MAP --objdump OBJDUMP] [--max-size BYTES | --no-size-bar]
 
 EXE          the stripped exe (PE32 i386, or PE32+ x86-64 for the Wine build),
              signed with Authenticode or not
@@ -10,6 +10,8 @@ EXE          the stripped exe (PE32 i386, or PE32+ x86-64 for the Wine build),
              must show the stack protector's checks
 --max-size   size bar in bytes (default: 262144 for i386, none for x86-64), for
              the program without its signature
+--no-size-bar
+             no size bar: the clang build, which is not the product, is larger
 --version-header
              the header with the version numbers (default: src/res/version.h
              of this repository)
@@ -115,7 +117,7 @@ def expected_version(header):
     return numbers
 
 
-def check_headers(pe, size, max_size, r):
+def check_headers(pe, size, max_size, r, size_bar=True):
     machine = pe.FILE_HEADER.Machine
     is_i386 = machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"]
     is_amd64 = machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]
@@ -165,7 +167,7 @@ def check_headers(pe, size, max_size, r):
 
     if max_size is None and is_i386:
         max_size = 256 * 1024
-    if max_size is not None:
+    if size_bar and max_size is not None:
         r.check(size <= max_size, f"size {size} bytes ({size / 1024:.1f} KiB) is over the bar of {max_size} bytes")
     return is_i386
 
@@ -286,21 +288,37 @@ def check_version(pe, version, r):
             f"VarFileInfo translations are {pairs}, expected exactly 0x0409 (English, US) with code page 1252")
 
 
-def check_stack_protector(exe, map_path, objdump, r):
+STACK_CHK_FAIL = ("__stack_chk_fail", "___stack_chk_fail")
+
+
+def failure_report_address(map_path, image_base):
+    """The stack protector's failure report in the link map: GNU ld's lists
+    `ADDRESS SYMBOL`; lld's, under its `Address Size Align Out In Symbol`
+    heading, `ADDRESS SIZE ALIGN SYMBOL` with the address relative to the
+    image base."""
+    address = None
+    with open(map_path, encoding="utf-8", errors="replace") as f:
+        lld = f.readline().split()[:3] == ["Address", "Size", "Align"]
+        for line in f:
+            fields = line.split()
+            if lld and len(fields) == 4 and fields[3] in STACK_CHK_FAIL:
+                address = image_base + int(fields[0], 16)
+            elif not lld and len(fields) == 2 and fields[1] in STACK_CHK_FAIL:
+                address = int(fields[0], 16)
+    return address
+
+
+def check_stack_protector(exe, image_base, map_path, objdump, r):
     """The stack protector shows in the code as calls to its failure report
     from every guarded function. The stripped exe keeps no symbols, so the
     report's address comes from the link map."""
-    address = None
-    with open(map_path, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) == 2 and fields[1] in ("__stack_chk_fail", "___stack_chk_fail"):
-                address = int(fields[0], 16)
+    address = failure_report_address(map_path, image_base)
     if not r.check(address is not None, f"the link map {map_path} has no stack-protector failure report"):
         return
     listing = subprocess.run([objdump, "-d", exe], capture_output=True, text=True, check=True).stdout
-    target = f"0x{address:x}"
-    calls = sum(1 for line in listing.splitlines() if "call" in line and line.rstrip().endswith(target))
+    # GNU objdump writes `call 0x40e3d0`, LLVM's `calll 0x40e3d0 <.text+0xd3d0>`.
+    call = re.compile(rf"\scall[lq]?\s+0x{address:x}(\s|$)")
+    calls = sum(1 for line in listing.splitlines() if call.search(line))
     # Each function with a local buffer or an address-taken local checks its
     # canary; without -fstack-protector-strong there are none.
     r.check(calls >= 10, f"only {calls} functions check the stack canary: -fstack-protector-strong is not in effect")
@@ -311,7 +329,9 @@ def main():
     parser.add_argument("exe")
     parser.add_argument("--map")
     parser.add_argument("--objdump", default="objdump")
-    parser.add_argument("--max-size", type=int)
+    size_bar = parser.add_mutually_exclusive_group()
+    size_bar.add_argument("--max-size", type=int)
+    size_bar.add_argument("--no-size-bar", action="store_true")
     parser.add_argument("--version-header",
                         default=os.path.join(os.path.dirname(__file__), "..", "..", "src", "res", "version.h"))
     args = parser.parse_args()
@@ -321,12 +341,12 @@ def main():
     pe = pefile.PE(data=data)
     r = Report()
     signature = signature_size(pe, data, r)
-    check_headers(pe, len(data) - signature, args.max_size, r)
+    check_headers(pe, len(data) - signature, args.max_size, r, size_bar=not args.no_size_bar)
     check_imports(pe, r)
     check_manifest(pe, r)
     check_version(pe, expected_version(args.version_header), r)
     if args.map:
-        check_stack_protector(args.exe, args.map, args.objdump, r)
+        check_stack_protector(args.exe, pe.OPTIONAL_HEADER.ImageBase, args.map, args.objdump, r)
 
     if r.failures:
         print(f"{args.exe}: {len(r.failures)} hardening check(s) failed:")

@@ -104,7 +104,7 @@ TEST(Scaling, FontsScaleByWholePoints) {
 
 TEST(Placement, CentresOnThePrimaryScreenAndClampsToTheDesktop) {
     const struct {
-        int w, h, sw, sh, vl, vt;
+        int w = 0, h = 0, sw = 0, sh = 0, vl = 0, vt = 0;
         vcl::Point expected;
     } cases[] = {
         {1024, 768, 1280, 1024, 0, 0, {128, 128}},

@@ -25,7 +25,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-const Bytes kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+const Bytes kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; // NOLINT(cert-err58-cpp): see kEnd
 
 // A chunk with its length and a correct CRC.
 Bytes Chunk(const char* type, const Bytes& data) {
@@ -54,12 +54,13 @@ Bytes Zlib(const Bytes& raw) {
     return out;
 }
 
-const Bytes kEnd = Chunk("IEND", {});
+// A test's constants: should one fail to allocate before main, the run fails.
+const Bytes kEnd = Chunk("IEND", {}); // NOLINT(cert-err58-cpp)
 
 // Decodes from a buffer of exactly the stream's size, so that a read past
 // its end is caught by the address sanitizer.
 vcl::png::Image DecodeExact(const Bytes& png) {
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[png.size() ? png.size() : 1]);
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[png.empty() ? 1 : png.size()]);
     if (!png.empty()) std::memcpy(exact.get(), png.data(), png.size());
     return vcl::png::Decode(exact.get(), png.size());
 }
@@ -119,7 +120,7 @@ TEST(PngReader, UndoesEachFilterTypeAndMixturesOfThem) {
     }
     Bytes expected; // blue, green, red, alpha
     for (const auto& row : rows) {
-        for (unsigned x = 0; x < width; ++x) expected.insert(expected.end(), {row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]});
+        for (std::size_t x = 0; x < width; ++x) expected.insert(expected.end(), {row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]});
     }
     const std::vector<std::vector<int>> plans = {
         {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, {3, 3, 3, 3, 3}, {4, 4, 4, 4, 4},
@@ -260,7 +261,7 @@ TEST(PngChecksums, AgreeWithZlibsOnEveryLengthAndFromAnyStart) {
         seed = seed * 1103515245u + 12345u;
         b = static_cast<std::uint8_t>(seed >> 24);
     }
-    const std::size_t lengths[] = {0, 1, 2, 3, 4, 15, 16, 17, 5551, 5552, 5553, 2 * 5552, 3 * 5552 + 7};
+    const std::size_t lengths[] = {0, 1, 2, 3, 4, 15, 16, 17, 5551, 5552, 5553, std::size_t{2} * 5552, std::size_t{3} * 5552 + 7};
     const std::uint32_t starts[][2] = {{0, 1}, {0xFFFFFFFFu, 0xFFF0FFF0u}, {0x12345678u, 0x0001FFF0u}};
     for (const Bytes* data : {&random, &ones}) {
         for (std::size_t length : lengths) {

@@ -55,7 +55,7 @@ TEST(StartupErrorText, NamesClassModuleAddressAndMessage) {
     const std::wstring text = StartupErrorText(L"EResNotFound", L"Zembrik.exe", address, L"Resource TForm9 not found");
     const std::wstring hex = sizeof(void*) == 4 ? L"004A2B1C" : L"00000000004A2B1C";
     EXPECT_EQ(text, L"Exception EResNotFound in module Zembrik.exe at " + hex + L".\nResource TForm9 not found.");
-    EXPECT_EQ(StartupErrorText(L"E", L"m", nullptr, L"Ends.").substr(text.find(L'\n') == std::wstring::npos ? 0 : 0),
+    EXPECT_EQ(StartupErrorText(L"E", L"m", nullptr, L"Ends."),
               L"Exception E in module m at " + std::wstring(2 * sizeof(void*), L'0') + L".\nEnds.");
 }
 

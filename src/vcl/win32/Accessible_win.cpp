@@ -117,7 +117,9 @@ VARIANT ChildIdVariant(LONG id) {
 // One control's object. It says which window it is, or lies in, as the
 // system's own objects do (IOleWindow), so that a reader that asks which
 // window an object belongs to gets a button's own window, not the form's.
-class AccessibleObject final : public IAccessible {
+// A COM object: final, and deleted only by its own Release, never through an
+// interface, which as COM defines it has no virtual destructor.
+class AccessibleObject final : public IAccessible { // NOLINT(cppcoreguidelines-virtual-class-destructor)
 public:
     AccessibleObject(AccessibleTree& tree, const TControl& control) : tree_(&tree), control_(&control) {
         tree.AddRef();
@@ -404,7 +406,8 @@ private:
     // The object's IOleWindow: a part of it that answers for it (a second
     // base class would cost the program the runtime's support of multiple
     // inheritance, for a few kilobytes).
-    class WindowPart final : public IOleWindow {
+    // Destroyed with its object, never through the interface.
+    class WindowPart final : public IOleWindow { // NOLINT(cppcoreguidelines-virtual-class-destructor)
     public:
         explicit WindowPart(AccessibleObject& object) : object_(object) {}
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) noexcept override {

@@ -35,6 +35,9 @@
 // Both are marked used: the compiler's references to them appear only after
 // link-time optimisation has decided what to keep.
 
+// The names below are the runtime's own, reserved to the implementation:
+// they replace its definitions.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 [[gnu::used]] std::uintptr_t __stack_chk_guard = static_cast<std::uintptr_t>(0x2B992DDFA23249D6ull);
@@ -46,7 +49,17 @@ extern "C" {
     std::abort();
 }
 
+// A copy checked by _FORTIFY_SOURCE that would overrun its buffer ends the
+// process in the same way. The library's version lives beside its
+// stack-protector set-up, which would come with it. (Only clang emits the
+// checked copies; GCC's code never calls this, and its link drops it.)
+void __chk_fail() {
+    TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
+    std::abort();
+}
+
 } // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -67,7 +80,7 @@ std::uint64_t Mix(std::uint64_t z) {
 // into kernel32, which load nothing. Runs among the static initialisers,
 // which the C runtime calls one after another from its own unguarded code,
 // so no guarded function is active while the canary changes.
-bool SeedStackGuard() {
+bool SeedStackGuard() noexcept {
     GetSystemTimeAsFileTime(&startTime);
     QueryPerformanceCounter(&startCounter);
     std::uint64_t seed = Mix((std::uint64_t{startTime.dwHighDateTime} << 32) | startTime.dwLowDateTime);
@@ -146,6 +159,7 @@ private:
 
 } // namespace
 
+// NOLINTBEGIN(bugprone-reserved-identifier): the runtime's own names, replaced.
 namespace std {
 
 void __throw_bad_exception() { throw bad_exception(); }
@@ -172,3 +186,4 @@ void __throw_out_of_range_fmt(const char* format, ...) {
 }
 
 } // namespace std
+// NOLINTEND(bugprone-reserved-identifier)
