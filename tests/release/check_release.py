@@ -24,7 +24,6 @@ code, and a zh-TW locale in Chinese.
 import argparse
 import datetime
 import hashlib
-import importlib.util
 import os
 import re
 import struct
@@ -36,23 +35,16 @@ import zipfile
 import pefile
 import yaml
 
+from repo_modules import load
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
 
-def load(name, path):
-    """A module of the repository by its file."""
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    sys.modules[name] = module
-    spec.loader.exec_module(module)
-    return module
-
-
 # The release script's own helpers (version, publisher) and its manifest writer.
-winget = load("winget", os.path.join(ROOT, "packaging", "winget.py"))
-release = load("release", os.path.join(ROOT, "packaging", "release.py"))
-check_pe = load("check_pe", os.path.join(ROOT, "tests", "hardening", "check_pe.py"))
+winget = load("winget", "packaging", "winget.py")
+release = load("release", "packaging", "release.py")
+check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
 PRODUCT = "Zembrik"

@@ -23,26 +23,18 @@ system.reg for the machine's), compared before and after each step.
 
 import argparse
 import hashlib
-import importlib.util
 import os
 import re
 import subprocess
 import sys
 
+from repo_modules import load
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
 
-def load(name, path):
-    """A module of the repository by its file, as the scripts that use it run it."""
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    sys.modules[name] = module
-    spec.loader.exec_module(module)
-    return module
-
-
-release = load("release", os.path.join(ROOT, "packaging", "release.py"))
+release = load("release", "packaging", "release.py")
 
 PRODUCT = "Zembrik"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
