@@ -49,7 +49,9 @@ for build, only_new in (("build/host", False), ("build/fuzz", True), ("build/tid
     new = set()
     for e in entries(build):
         path = os.path.normpath(os.path.join(e["directory"], e["file"]))
-        if not ours(path) or (only_new and path in seen) or (path, defines(e)) in read:
+        # C and C++ only: the resource script is in the database too.
+        if not path.endswith((".c", ".cpp")) or not ours(path) or (only_new and path in seen) \
+                or (path, defines(e)) in read:
             continue
         read.add((path, defines(e)))
         e["file"] = path

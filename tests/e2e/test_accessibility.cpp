@@ -725,6 +725,7 @@ TEST(AccessibleStates, ASecondPressArrivingWhileTheFirstOnesBoxIsUpPressesNothin
     HRESULT answers[2] = {E_FAIL, E_FAIL};
     HANDLE ready[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::vector<std::thread> readers;
+    readers.reserve(2);
     for (int i = 0; i < 2; ++i) {
         readers.emplace_back([&, i] {
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -16,10 +16,12 @@ using namespace e2e;
 
 namespace {
 
+// NOLINTNEXTLINE(cert-err58-cpp): a test's constant failing to allocate before main fails the run
 const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
+// NOLINTNEXTLINE(cert-err58-cpp): as above
 const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
-const unsigned kPanelGreen = Rgb(128, 255, 128);
-const unsigned kCreditGround = Rgb(221, 255, 221);
+constexpr unsigned kPanelGreen = Rgb(128, 255, 128);
+constexpr unsigned kCreditGround = Rgb(221, 255, 221);
 
 int ScreenResolutionNamed() {
     const char* value = std::getenv("ZEMBRIK_E2E_SCREEN_PPI");
