@@ -13,8 +13,8 @@
 # Everything lives in a scratch directory whose path holds a space and a
 # quote. Making a real Debian root takes minutes and the network, so a
 # stand-in for debootstrap (first on PATH) makes a tiny root instead: the
-# host's sh and env with their libraries, and stand-ins for the few commands
-# the script runs inside (dpkg-query, apt-get, wine64). All else is the
+# host's sh, env and grep with their libraries, and stand-ins for the few commands
+# the script runs inside (dpkg-query, apt-get, locale-gen, wine64). All else is the
 # script's own work.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -44,13 +44,14 @@ cat >"$bin/debootstrap" <<'EOF'
 set -e
 target="$3"
 mkdir -p "$target/debootstrap" "$target/proc" "$target/dev" "$target/sys" "$target/tmp" "$target/usr/lib/wine"
-for f in /bin/sh /usr/bin/env $(ldd /bin/sh; ldd /usr/bin/env) ; do
+for f in /bin/sh /usr/bin/env /bin/grep $(ldd /bin/sh; ldd /usr/bin/env; ldd /bin/grep) ; do
   case "$f" in /*) ;; *) continue ;; esac
   cp --parents -L "$f" "$target"
 done
 stub() { mkdir -p "$target/${1%/*}"; printf '#!/bin/sh\n%s\n' "$2" >"$target/$1"; chmod +x "$target/$1"; }
 stub usr/bin/dpkg-query 'echo "install ok installed"'
 stub usr/bin/apt-get 'exit 0'
+stub usr/sbin/locale-gen 'exit 0'
 stub usr/lib/wine/wine64 'echo wine-10.0'
 rmdir "$target/debootstrap"
 EOF
