@@ -167,6 +167,10 @@ run_group() {
       {
         echo "the $p prefix: exit code $code"
         grep -E "^\[  FAILED  \] [A-Za-z]" "$log" | sed "s/\r$//; s/ (.*//" | sort -u || true
+        # and why: each failed check with the lines that explain it (the
+        # first 80 lines of them), since a log shown in part may lose them
+        echo "  the failed checks:"
+        tr -d "\r" <"$log" | awk "/: Failure\$/ { on = 1 } /^\[ / { on = 0 } on { print \"    \" \$0 }" | head -n 80
         if ! grep -q "^\[  PASSED  \]" "$log"; then
           echo "  the driver did not finish; its last lines:"; tail -n 5 "$log" | tr -d "\r"
         fi

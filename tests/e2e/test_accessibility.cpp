@@ -432,8 +432,9 @@ TEST_F(Accessibility, StartPressedByItsDefaultActionCountsAndEveryTickIsAnnounce
     ASSERT_EQ(start->accDoDefaultAction(Self()), S_OK);
     ASSERT_TRUE(watchUntil(L"0:59", 6s)) << Narrow(names.back());
     EXPECT_GE(MillisecondsSince(pressed), 950) << "the count changed before a full period";
-    // The display shows what the label's name says.
-    EXPECT_EQ(display.Read(), Name(time));
+    // The display shows what the label's name says once the change is
+    // painted, which on a loaded machine comes a little after the name.
+    EXPECT_TRUE(display.WaitFor(names.back(), 800ms)) << Narrow(display.Read()) << " while the name is " << Narrow(names.back());
     ASSERT_TRUE(watchUntil(L"0:57", 8s)) << Narrow(names.back());
     ASSERT_EQ(reset->accDoDefaultAction(Self()), S_OK);
     ASSERT_TRUE(watchUntil(L"1:00", 5s)) << Narrow(names.back());
