@@ -40,7 +40,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
 # The chosen generation of Wine (ZEMBRIK_WINE), in a root of its own if need be.
 zembrik_generation "$0" "$@"
-driver="$(realpath "$1")"; shift
+# --prefixes-only makes the prefixes that a run without options uses, and no
+# more (the test command has them made while it builds).
+prefixes_only=""
+if [ "${1:-}" = --prefixes-only ]; then
+  prefixes_only=yes; driver=e2e_tests.exe
+else
+  driver="$(realpath "${1:?usage: e2e-run.sh PATH/TO/e2e_tests.exe [gtest options] | --prefixes-only}")"
+fi
+shift
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
 # One run at a time: runs share the prefixes, and so Wine's server, which each
@@ -51,25 +59,27 @@ if ! flock -w 600 9; then
   echo "another end-to-end run holds $cache/e2e.lock" >&2; exit 1
 fi
 
-# The programs under test: those of the build that this machine runs
-# (scripts/wine-env.sh), which need not be the driver's own.
-programs="$(dirname "$driver")"
-if [ "$ZEMBRIK_ARCH" = i686 ]; then programs="$root/build/i686"; fi
-programs="${ZEMBRIK_E2E_PROGRAMS:-$programs}"
-for exe in Zembrik.exe Zembrik_probe.exe; do
-  if [ ! -f "$programs/$exe" ]; then
-    echo "no $programs/$exe: build it first (scripts/build.sh $ZEMBRIK_ARCH -DZEMBRIK_PROBE=ON)" >&2; exit 1
-  fi
-done
-export ZEMBRIK_E2E_PROGRAM_DIR="Z:${programs//\//\\}"
-zembrik_route_note
-echo "programs under test: $programs"
-file -b "$programs/Zembrik.exe"
+if [ -z "$prefixes_only" ]; then
+  # The programs under test: those of the build that this machine runs
+  # (scripts/wine-env.sh), which need not be the driver's own.
+  programs="$(dirname "$driver")"
+  if [ "$ZEMBRIK_ARCH" = i686 ]; then programs="$root/build/i686"; fi
+  programs="${ZEMBRIK_E2E_PROGRAMS:-$programs}"
+  for exe in Zembrik.exe Zembrik_probe.exe; do
+    if [ ! -f "$programs/$exe" ]; then
+      echo "no $programs/$exe: build it first (scripts/build.sh $ZEMBRIK_ARCH -DZEMBRIK_PROBE=ON)" >&2; exit 1
+    fi
+  done
+  export ZEMBRIK_E2E_PROGRAM_DIR="Z:${programs//\//\\}"
+  zembrik_route_note
+  echo "programs under test: $programs"
+  file -b "$programs/Zembrik.exe"
 
-# Built for the system that runs it: here, or the root of another generation.
-listener="$(dirname "$driver")/bell_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
-if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
-  cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
+  # Built for the system that runs it: here, or the root of another generation.
+  listener="$(dirname "$driver")/bell_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
+    cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
+  fi
 fi
 
 prefixes="${ZEMBRIK_E2E_PREFIXES:-}"
@@ -94,6 +104,7 @@ for p in $prefixes; do
     *) echo "unknown prefix $p" >&2; exit 2 ;;
   esac
 done
+if [ -n "$prefixes_only" ]; then exit 0; fi
 
 # Two groups of prefixes run side by side, each on a virtual display of its
 # own with its own bell listener (the prefixes' Wine servers are their own

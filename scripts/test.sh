@@ -18,6 +18,44 @@ source "$root/scripts/wine-env.sh"
 # Entering the root of another generation of Wine needs root (chroot).
 if [ "$(id -u)" -eq 0 ]; then as_root=yes; else as_root=""; fi
 
+# The Wine prefixes of the end-to-end and the release's tests, and (as root)
+# the Debian 13 root of the other generation with its own prefixes, are made
+# in the background while the builds run: on a new machine that is the root's
+# download and a few wineboots under the emulator, made once. Each job logs
+# to a file of its own, shown once it has ended; the end-to-end tests wait
+# for both, so that nothing else loads the machine while they time the count.
+# A job that fails is only reported: the step that needs what it made tries
+# again and fails there.
+prepare_dir="$root/build/prepare"
+rm -rf "$prepare_dir"; mkdir -p "$prepare_dir"
+prepare_pids=()
+(
+  bash "$root/scripts/e2e-run.sh" --prefixes-only
+  zembrik_release_prefix en >/dev/null
+  zembrik_release_prefix zh-TW >/dev/null
+) >"$prepare_dir/wine$(zembrik_wine_major).log" 2>&1 &
+prepare_pids+=($!)
+other=$([ "$(zembrik_wine_major)" = 8 ] && echo 10 || echo 8)
+if [ -n "$as_root" ]; then
+  (
+    ZEMBRIK_WINE=$other zembrik_make_root
+    ZEMBRIK_WINE=$other bash "$root/scripts/e2e-run.sh" --prefixes-only
+  ) >"$prepare_dir/wine$other.log" 2>&1 &
+  prepare_pids+=($!)
+fi
+# Should a step fail before then, the jobs still end before the command does.
+trap 'for pid in "${prepare_pids[@]}"; do wait "$pid" 2>/dev/null || true; done' EXIT
+prepare_wait() {
+  local pid code
+  echo "== the Wine prefixes and the root made in the background"
+  for pid in "${prepare_pids[@]}"; do
+    code=0; wait "$pid" || code=$?
+    [ "$code" -eq 0 ] || echo "a background job ended with $code (the step that needs what it makes tries again)"
+  done
+  cat "$prepare_dir"/*.log
+  prepare_pids=()
+}
+
 echo "== native unit tests"
 bash "$root/scripts/build.sh" host
 (cd "$root/build/host" && ctest --output-on-failure --timeout 120)
@@ -47,6 +85,7 @@ bash "$root/tests/scripts/test_root.sh" || scripts_failed=yes
 echo "== fuzzing the description reader, the window's construction and the PNG reader"
 bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
 
+prepare_wait
 echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from an x86_64 driver"
 zembrik_route_note
 bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
@@ -101,7 +140,10 @@ while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line");
   < <(sed -n 's/^NOT TESTED: //p' "$release_log")
 
 echo "== summary"
-for generation in "${failed[@]}"; do echo "FAILED: the end-to-end tests under Wine $generation (their list is above)"; done
+for generation in "${failed[@]}"; do
+  echo "FAILED: the end-to-end tests under Wine $generation:"
+  cat "$root/build/x86_64/e2e-failures-wine$generation.txt" 2>/dev/null || true
+done
 [ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
 [ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
 for line in "${skipped[@]}"; do echo "$line"; done

@@ -83,25 +83,56 @@ if [ -d "$prefix/drive_c" ] && [ "$recorded" != "$identity" ]; then
   echo "The prefix $prefix was made for another locale or user: making it again"
   rm -rf --one-file-system "$prefix"
 fi
-mkdir -p "$prefix"
-if [ -n "$identity" ]; then printf '%s' "$identity" >"$prefix/.zembrik-env"; else rm -f "$prefix/.zembrik-env"; fi
-zembrik_use_prefix "$prefix"
-"$WINE" wineboot -i >/dev/null 2>&1 || true
-"$WINESERVER" -w || true
-if needs_wow64; then
-  "$WINE" wineboot -u >/dev/null 2>&1 || true
+
+# boot DIR: has wineboot make (or bring up to date) the Windows in DIR, with
+# its 32-bit half where the 32-bit program runs, and checks what Wine made of
+# the locale and the user.
+boot() {
+  local dir="$1"
+  mkdir -p "$dir"
+  if [ -n "$identity" ]; then printf '%s' "$identity" >"$dir/.zembrik-env"; else rm -f "$dir/.zembrik-env"; fi
+  zembrik_use_prefix "$dir"
+  "$WINE" wineboot -i >/dev/null 2>&1 || true
   "$WINESERVER" -w || true
-fi
-if needs_wow64; then
-  echo "the prefix $prefix has no 32-bit half: wineboot could not start 32-bit programs" >&2
-  exit 1
-fi
-# What Wine made of the locale and the user.
-if [ -n "$locale" ] && ! grep -q "^\"LocaleName\"=\"$locale\"" "$prefix/user.reg"; then
-  echo "the prefix $prefix did not get the locale $locale" >&2; exit 1
-fi
-if [ -n "$user" ] && [ ! -d "$prefix/drive_c/users/$user" ]; then
-  echo "the prefix $prefix has no profile folder C:\\users\\$user" >&2; exit 1
+  if [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$dir/drive_c/windows/syswow64/kernel32.dll" ]; then
+    "$WINE" wineboot -u >/dev/null 2>&1 || true
+    "$WINESERVER" -w || true
+    if [ ! -e "$dir/drive_c/windows/syswow64/kernel32.dll" ]; then
+      echo "the prefix $dir has no 32-bit half: wineboot could not start 32-bit programs" >&2
+      return 1
+    fi
+  fi
+  if [ -n "$locale" ] && ! grep -q "^\"LocaleName\"=\"$locale\"" "$dir/user.reg"; then
+    echo "the prefix $dir did not get the locale $locale" >&2; return 1
+  fi
+  if [ -n "$user" ] && [ ! -d "$dir/drive_c/users/$user" ]; then
+    echo "the prefix $dir has no profile folder C:\\users\\$user" >&2; return 1
+  fi
+}
+
+if [ -d "$prefix/drive_c" ]; then
+  boot "$prefix"
+else
+  # A new prefix is a copy of a bare one that wineboot made once for its
+  # locale and user, beside it: the settings below are all that tell the
+  # prefixes apart, and a wineboot takes one or two minutes under the
+  # emulator where a copy takes seconds. The bare prefix is made under a
+  # lock, so that prefixes made side by side wait for the same one.
+  base="$(dirname "$prefix")/wine-bare${locale:+-$locale}${user:+-$user}-x86_64"
+  (
+    exec 8>"$base.lock"
+    flock 8
+    if [ ! -f "$base/.zembrik-bare" ] || { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$base/drive_c/windows/syswow64/kernel32.dll" ]; }; then
+      rm -f "$base/.zembrik-bare"
+      boot "$base"
+      touch "$base/.zembrik-bare"
+    fi
+    rm -rf --one-file-system "$prefix.partial" "$prefix"
+    cp -a "$base" "$prefix.partial"
+    rm -f "$prefix.partial/.zembrik-bare"
+    mv "$prefix.partial" "$prefix"
+  )
+  zembrik_use_prefix "$prefix"
 fi
 
 fonts="$prefix/drive_c/windows/Fonts"

@@ -21,7 +21,6 @@ here="$root/tests/release"
 source "$root/scripts/wine-env.sh"
 py=/usr/bin/python3
 out="$root/build/release-test"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 rm -rf "$out"
 mkdir -p "$out"
 epoch="$(cd "$root" && git log -1 --format=%ct)"
@@ -185,13 +184,7 @@ else
   fi
   for language in en zh-TW; do
     echo "== in a prefix of display language $language"
-    if [ "$language" = en ]; then
-      base="$cache/wine-release-x86_64"
-      bash "$root/scripts/wine-prefix.sh" "$base" plain --undecorated
-    else
-      base="$cache/wine-release-$language-x86_64"
-      bash "$root/scripts/wine-prefix.sh" "$base" plain --undecorated --locale "$language" --user 教師一
-    fi
+    base="$(zembrik_release_prefix "$language")"
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
