@@ -30,16 +30,21 @@ prepare_dir="$root/build/prepare"
 rm -rf "$prepare_dir"; mkdir -p "$prepare_dir"
 prepare_pids=()
 (
+  SECONDS=0
   bash "$root/scripts/e2e-run.sh" --prefixes-only
   zembrik_release_prefix en >/dev/null
   zembrik_release_prefix zh-TW >/dev/null
+  echo "Wine $(zembrik_wine_major): the prefixes were ready after $SECONDS s"
 ) >"$prepare_dir/wine$(zembrik_wine_major).log" 2>&1 &
 prepare_pids+=($!)
 other=$([ "$(zembrik_wine_major)" = 8 ] && echo 10 || echo 8)
 if [ -n "$as_root" ]; then
   (
+    SECONDS=0
     ZEMBRIK_WINE=$other zembrik_make_root
+    echo "Wine $other: the root was ready after $SECONDS s"
     ZEMBRIK_WINE=$other bash "$root/scripts/e2e-run.sh" --prefixes-only
+    echo "Wine $other: its prefixes were ready after $SECONDS s"
   ) >"$prepare_dir/wine$other.log" 2>&1 &
   prepare_pids+=($!)
 fi

@@ -23,6 +23,8 @@
 # in PREFIX/.zembrik-env, and whatever runs Wine in the prefix uses them
 # through zembrik_use_prefix (scripts/wine-env.sh). A prefix made with another
 # locale or user is made again.
+# wineboot runs once for each locale and user, in a bare prefix beside PREFIX
+# (wine-bare[-LOCALE-USER]-x86_64); each new prefix starts as a copy of it.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/wine-env.sh"

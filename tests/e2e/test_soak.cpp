@@ -236,25 +236,20 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
         const bool quiet = Clock::now() < quietUntil;
         const bool activates = act == Act::ClickReset || act == Act::ClickStart || act == Act::Enter || act == Act::Space;
         if ((activates && quiet) || ((act == Act::Enter || act == Act::Space) && focus == 0)) act = Act::Tab;
+        // Wine 10 may drop a Shift sent right after a click: it asks the X
+        // server which keys are down once the click has moved the focus, and
+        // the server has not yet seen the Shift sent here. Nothing outside
+        // the program shows when that has happened (a click on the button
+        // that has the focus already moves nothing), so right after a click
+        // the storm moves back with an arrow key instead.
+        if (act == Act::ShiftTab && (previous == Act::ClickReset || previous == Act::ClickStart)) act = Act::Left;
         recent = recent.substr(recent.size() > 120 ? recent.size() - 120 : 0) + " " + kActNames[static_cast<int>(act)];
-        const bool afterClick = previous == Act::ClickReset || previous == Act::ClickStart;
         previous = act;
         switch (act) {
         case Act::ClickReset: clickInside(1); focus = 1; press(1); break;
         case Act::ClickStart: clickInside(2); focus = 2; press(2); break;
         case Act::Tab: Stroke(VK_TAB, false); focus = (focus + 1) % 3; break;
-        case Act::ShiftTab:
-            // Wine 10 may drop a Shift sent right after a click: it asks the X
-            // server which keys are down once the click has moved the focus,
-            // and the server never saw the Shift sent here. The combination
-            // waits until the click has landed.
-            if (afterClick) {
-                ASSERT_TRUE(WaitFor([&] { return program.Focus() == cycle[focus]; }, 5s, 5ms))
-                    << "step " << step << ": the click did not move the focus; the steps before: " << recent;
-            }
-            Stroke(VK_TAB, true);
-            focus = (focus + 2) % 3;
-            break;
+        case Act::ShiftTab: Stroke(VK_TAB, true); focus = (focus + 2) % 3; break;
         case Act::Right: Stroke(VK_RIGHT, false); focus = (focus + 1) % 3; break;
         case Act::Down: Stroke(VK_DOWN, false); focus = (focus + 1) % 3; break;
         case Act::Left: Stroke(VK_LEFT, false); focus = (focus + 2) % 3; break;
