@@ -88,8 +88,7 @@ if [ -z "$prefixes" ]; then
   # Wine 8 never scales a window for the resolution, as Windows 7 did not.
   if [ $# -eq 0 ] && [ "$ZEMBRIK_WINE" != 8 ]; then prefixes+=" scaled120 scaled144"; fi
 fi
-# The Chinese profile's user name: "teacher one".
-zh_user="教師一"
+zh_user="$zembrik_zh_user"
 for p in $prefixes; do
   dir="$cache/wine-e2e-$p-x86_64"
   case "$p" in

@@ -76,16 +76,19 @@ export WINE WINESERVER
 ZEMBRIK_WINE="${ZEMBRIK_WINE:-8}"
 export ZEMBRIK_WINE
 
+# The Chinese profile's user name in the prefixes that have one: "teacher one".
+zembrik_zh_user="教師一"
+
 # zembrik_release_prefix LANGUAGE: makes (once) the prefix in which the
 # release's tests install, of that display language: en, or zh-TW with a
-# profile named in Chinese ("teacher one"); prints its path.
+# profile named in Chinese; prints its path.
 zembrik_release_prefix() {
   local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script
   script="$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
   case "$1" in
     en) bash "$script" "$cache/wine-release-x86_64" plain --undecorated >&2 &&
           echo "$cache/wine-release-x86_64" ;;
-    *) bash "$script" "$cache/wine-release-$1-x86_64" plain --undecorated --locale "$1" --user 教師一 >&2 &&
+    *) bash "$script" "$cache/wine-release-$1-x86_64" plain --undecorated --locale "$1" --user "$zembrik_zh_user" >&2 &&
           echo "$cache/wine-release-$1-x86_64" ;;
   esac
 }

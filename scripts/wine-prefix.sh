@@ -74,9 +74,8 @@ fi
 stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
-wow64="$prefix/drive_c/windows/syswow64/kernel32.dll"
-needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$wow64" ]; }
-if [ -f "$stamp" ] && ! needs_wow64; then exit 0; fi
+needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
+if [ -f "$stamp" ] && ! needs_wow64 "$prefix"; then exit 0; fi
 
 # The locale and the profile's name are fixed when the prefix is made.
 recorded=""
@@ -96,10 +95,10 @@ boot() {
   zembrik_use_prefix "$dir"
   "$WINE" wineboot -i >/dev/null 2>&1 || true
   "$WINESERVER" -w || true
-  if [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$dir/drive_c/windows/syswow64/kernel32.dll" ]; then
+  if needs_wow64 "$dir"; then
     "$WINE" wineboot -u >/dev/null 2>&1 || true
     "$WINESERVER" -w || true
-    if [ ! -e "$dir/drive_c/windows/syswow64/kernel32.dll" ]; then
+    if needs_wow64 "$dir"; then
       echo "the prefix $dir has no 32-bit half: wineboot could not start 32-bit programs" >&2
       return 1
     fi
@@ -124,7 +123,7 @@ else
   (
     exec 8>"$base.lock"
     flock 8
-    if [ ! -f "$base/.zembrik-bare" ] || { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$base/drive_c/windows/syswow64/kernel32.dll" ]; }; then
+    if [ ! -f "$base/.zembrik-bare" ] || needs_wow64 "$base"; then
       rm -f "$base/.zembrik-bare"
       boot "$base"
       touch "$base/.zembrik-bare"
