@@ -76,21 +76,29 @@ export WINE WINESERVER
 ZEMBRIK_WINE="${ZEMBRIK_WINE:-8}"
 export ZEMBRIK_WINE
 
-# The Chinese profile's user name in the prefixes that have one: "teacher one".
+# The Chinese profile's user name in the end-to-end prefixes that have one:
+# "teacher one". (The release's prefixes take theirs from the installer's
+# language tables.)
 zembrik_zh_user="教師一"
 
-# zembrik_release_prefix LANGUAGE: makes (once) the prefix in which the
-# release's tests install, of that display language: en, or zh-TW with a
-# profile named in Chinese; prints its path.
+# zembrik_release_prefixes: the prefixes in which the release's tests install,
+# as the installer's language tables give them (tests/release/languages.py):
+# "LANGUAGE LOCALE USER" lines, "-" for an empty locale or user.
+zembrik_release_prefixes() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../tests/release/languages.py" prefixes
+}
+
+# zembrik_release_prefix LOCALE USER: makes (once) the prefix of the release's
+# tests with that display language and profile ("-" for the caller's own);
+# prints its path.
 zembrik_release_prefix() {
-  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script
+  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script dir options=(plain --undecorated)
   script="$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
-  case "$1" in
-    en) bash "$script" "$cache/wine-release-x86_64" plain --undecorated >&2 &&
-          echo "$cache/wine-release-x86_64" ;;
-    *) bash "$script" "$cache/wine-release-$1-x86_64" plain --undecorated --locale "$1" --user "$zembrik_zh_user" >&2 &&
-          echo "$cache/wine-release-$1-x86_64" ;;
-  esac
+  mkdir -p "$cache" || return 1
+  dir="$cache/wine-release-x86_64"
+  if [ "$1" != - ]; then dir="$cache/wine-release-$1-x86_64"; options+=(--locale "$1"); fi
+  [ "${2:--}" = - ] || options+=(--user "$2")
+  bash "$script" "$dir" "${options[@]}" >&2 && echo "$dir"
 }
 
 # zembrik_use_prefix PREFIX: Wine runs in PREFIX from here on, in the
