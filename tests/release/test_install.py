@@ -236,7 +236,7 @@ def check_page(name, texts, language, instdir, box_buttons=None):
     language of its display as well, or BOX_BUTTONS where Wine has its own
     in another.)"""
     wanted = WORDS[language]["pages"][name]
-    if name == "running_box" and box_buttons:
+    if name.endswith("running_box") and box_buttons:
         wanted = [w for w in wanted if not w.startswith("Button|")] + box_buttons
     missing = []
     for want in wanted:
@@ -437,6 +437,23 @@ def main():
             check_page(name, pages(output).get(name, []), spoken, instdir)
         check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
               "the install folder and the uninstall entry are gone")
+
+    # Last, as it leaves the uninstaller's copy in %TEMP%.
+    step("an install, and its uninstaller while the program runs: the running-program box, then Cancel")
+    done = wine(args.setup, "/S")
+    check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+    done = wine(args.probe, "uninstall-running")
+    output = done.stdout.decode("utf-8", "replace")
+    facts = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    check(done.returncode == 0, f"release_probe.exe ran: {done.returncode} {facts.get('error', '')}")
+    check_page("uninstall_running_box", pages(output).get("uninstall_running_box", []), language, instdir, box_buttons)
+    check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
+    check(os.path.exists(unix_path(instdir + "\\Zembrik.exe")) and KEY in snapshot()["user"],
+          "the cancelled uninstall left the program and its entry")
+    done = wine(instdir + "\\Uninstall.exe", "/S")
+    check(done.returncode == 0, f"the silent uninstaller ends with 0: {done.returncode}")
+    check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
+          "the install folder and the uninstall entry are gone")
 
     if args.signed_setup:
         step("the signed installer: its uninstaller and program, as installed")
