@@ -18,7 +18,7 @@ LangString RunningRetry ${LANG_TRADCHINESE} "${PRODUCT} 仍在執行中（$INSTD
 LangString ConfirmTitle ${LANG_TRADCHINESE} "解除安裝 ${PRODUCT}"
 LangString ConfirmSubtitle ${LANG_TRADCHINESE} "從您的電腦移除 ${PRODUCT}。"
 LangString ConfirmText ${LANG_TRADCHINESE} "將從下列資料夾移除 ${PRODUCT}，並一併移除「開始」功能表中的捷徑，以及「設定 > 應用程式」中的項目。請按「解除安裝」繼續。"
-LangString ConfirmLocation ${LANG_TRADCHINESE} "解除安裝的位置："
+LangString ConfirmLocation ${LANG_TRADCHINESE} "解除安裝位置："
 LangString Removing ${LANG_TRADCHINESE} "正在移除 ${PRODUCT}…"
 LangString UninstallingTitle ${LANG_TRADCHINESE} "正在解除安裝"
 LangString UninstallingSubtitle ${LANG_TRADCHINESE} "正在移除 ${PRODUCT}，請稍候。"
