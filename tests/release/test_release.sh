@@ -188,7 +188,8 @@ else
   mapfile -t prefixes < <(zembrik_release_prefixes)
   for entry in "${prefixes[@]}"; do
     read -r language locale user <<<"$entry"
-    echo "== in a prefix of locale $locale and profile $user (- the caller's): the installer speaks $language"
+    own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"
+    echo "== in a prefix of locale ${shown_locale:-$own}, profile ${shown_user:-$own}: the installer speaks $language"
     base="$(zembrik_release_prefix "$locale" "$user")"
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
