@@ -18,7 +18,8 @@ The log (ZEMBRIK_COMMAND_LOG) holds two kinds of lines:
       test command started, at any depth.
 A command of the form [NAME=VALUE...] bash SCRIPT ARGS... counts as run when
 an invocation of that script had those arguments and settings; an argument
-written in capitals (PREFIX, DIR, FILE) stands for any one argument.
+written in capitals (PREFIX, DIR, FILE) stands for any one argument, and a
+group in brackets ([runs], [--out DIR]) may be left out.
 
 Usage: check_commands.py [--root DIR] --log FILE
        check_commands.py [--root DIR] --list
@@ -188,14 +189,35 @@ def invocation_matches(call, record, root):
     directory, ran_script, ran_args, ran_settings = record
     if relative(ran_script, directory, root) != os.path.normpath(script):
         return False
-    if len(args) != len(ran_args):
+    if not arguments_match(args, ran_args, directory, root):
         return False
-    for want, got in zip(args, ran_args):
-        if PLACEHOLDER.match(want):
-            continue
-        if want != got and relative(got, directory, root) != os.path.normpath(want):
-            return False
     return all(ran_settings.get(k) == v for k, v in settings.items())
+
+
+def arguments_match(want, got, directory, root):
+    """Matches the documented arguments against those given. A group in
+    brackets may be left out: [--images DIR], or [runs], where a lone word
+    stands for a value."""
+    if not want:
+        return not got
+    if want[0].startswith("["):
+        end = next((i for i, w in enumerate(want) if w.endswith("]")), len(want) - 1)
+        group = [w.strip("[]") for w in want[:end + 1]]
+        if len(group) == 1 and group[0].isalpha():
+            group = [group[0].upper()]
+        rest, n = want[end + 1:], len(group)
+        return arguments_match(rest, got, directory, root) or (
+            len(got) >= n
+            and all(argument_matches(w, g, directory, root) for w, g in zip(group, got))
+            and arguments_match(rest, got[n:], directory, root))
+    return (bool(got) and argument_matches(want[0], got[0], directory, root)
+            and arguments_match(want[1:], got[1:], directory, root))
+
+
+def argument_matches(want, got, directory, root):
+    if PLACEHOLDER.match(want):
+        return True
+    return want == got or relative(got, directory, root) == os.path.normpath(want)
 
 
 def check(root, log):

@@ -126,6 +126,22 @@ class CheckCommands(unittest.TestCase):
                                 for p in problems), problems)
             self.assertEqual(not_tested, ["README.md:5: `bash scripts/run.sh`: needs root"])
 
+    def test_optional_groups(self):
+        cases = [
+            # documented arguments, given arguments, whether they match
+            (["[runs]"], [], True),
+            (["[runs]"], ["10"], True),
+            (["[runs]"], ["10", "20"], False),
+            (["build", "DIR", "[--images", "DIR]"], ["build", "d"], True),
+            (["build", "DIR", "[--images", "DIR]"], ["build", "d", "--images", "i"], True),
+            (["build", "DIR", "[--images", "DIR]"], ["build", "d", "--out", "i"], False),
+            (["build", "DIR", "[--images", "DIR]"], ["build"], False),
+        ]
+        for want, got, expected in cases:
+            with self.subTest(want=want, got=got):
+                self.assertEqual(check_commands.arguments_match(want, got, self.root, self.root),
+                                 expected)
+
 
 if __name__ == "__main__":
     unittest.main()
