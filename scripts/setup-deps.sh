@@ -12,6 +12,7 @@ PKGS=(
   icoutils pngcheck python3-pefile imagemagick zopfli
   nsis osslsigncode openssl python3-yaml
   debootstrap locales
+  xdotool
 )
 
 # The locales that the prefixes' Windows are set to: Wine takes its locale
