@@ -26,6 +26,9 @@ import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 IMAGES = os.path.join(ROOT, "docs", "images")
+# The program's own icon, which the pages name as theirs (without one, a
+# browser asks the server's root for /favicon.ico, outside the site).
+ICON = os.path.join(ROOT, "src", "res", "Zembrik.ico")
 
 # The pictures each page shows, by file name under docs/images.
 PICTURES = ["window.png", "window-count.png", "installer-zh-TW.png", "installer-en.png"]
@@ -255,6 +258,7 @@ def page(lang, release, files):
         '<meta name="viewport" content="width=device-width, initial-scale=1">',
         f"<title>{e(t['title'])}</title>",
         f'<link rel="stylesheet" href="{up}style.css">',
+        f'<link rel="icon" href="{up}zembrik.ico">',
         f'<link rel="alternate" hreflang="{other_lang}" href="{other_href}">',
         "</head>",
         "<body>",
@@ -349,6 +353,7 @@ def build_site(release_dir, out_dir, images_dir=None):
             f.write(page(lang, release, files))
     with open(os.path.join(out_dir, "style.css"), "w", encoding="utf-8", newline="\n") as f:
         f.write(STYLE)
+    shutil.copyfile(ICON, os.path.join(out_dir, "zembrik.ico"))
 
 
 def sha256_file(path):
