@@ -25,6 +25,8 @@ esac
 bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 if [ "$ZEMBRIK_ARCH" != i686 ]; then
+  # The pictures are of the 32-bit product alone.
+  if [ -n "$check" ]; then echo "NOT TESTED: the pictures: this machine cannot run the 32-bit product"; exit 0; fi
   echo "pictures.sh: this machine cannot run the 32-bit product; no pictures taken" >&2
   exit 1
 fi

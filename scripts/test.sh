@@ -149,7 +149,8 @@ while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line");
 echo "== the release's home page in Chromium; the committed pictures against what the rig makes"
 site_failed=""
 bash "$root/tests/site/test_site.sh" "$root/build/release-test/first" || site_failed=yes
-bash "$root/scripts/pictures.sh" --check || site_failed=yes
+bash "$root/scripts/pictures.sh" --check 2>&1 | tee "$root/build/pictures.log" || site_failed=yes
+while IFS= read -r line; do skipped+=("$line"); done < <(sed -n 's/^NOT TESTED: //p' "$root/build/pictures.log")
 
 echo "== summary"
 for generation in "${failed[@]}"; do
