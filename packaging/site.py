@@ -160,7 +160,7 @@ TEXT = {
             ("installer-en.png", "The welcome page of the Zembrik installer in English", "The installer on an English Windows."),
         ],
         "down_h": "Download",
-        "down_intro": "The current version is {version}. Take either:",
+        "down_intro": "The current version is {version}. Take one of these:",
         "kinds": {
             "setup": ("Installer", "Installs for you alone, without administrator rights. Most teachers want this one."),
             "zip": ("Portable (zip)", "Unpack it and run it: nothing is installed. Good for a USB stick."),
