@@ -7,7 +7,9 @@
 # natively or through the emulator that scripts/setup-i386.sh registers, under
 # two generations of Wine (8 here, 10 in a Debian 13 root), and clang's build
 # in the design prefix under Wine 8; last, the release
-# (tests/release/test_release.sh). Every build that the README and docs/ give a command
+# (tests/release/test_release.sh), its home page in Chromium
+# (tests/site/test_site.sh) and the pictures of the program
+# (scripts/pictures.sh --check). Every build that the README and docs/ give a command
 # for is made as that command makes it: the five flavours and the benchmarks.
 # Where the second generation cannot run (it needs root), it says so and goes
 # on; every list of failures is printed, and it ends non-zero for failures only.
@@ -148,6 +150,12 @@ bash "$root/tests/release/test_release.sh" 2>&1 | tee "$release_log" || release_
 while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line"); done \
   < <(sed -n 's/^NOT TESTED: //p' "$release_log")
 
+echo "== the release's home page in Chromium; the committed pictures against what the rig makes"
+site_failed=""
+bash "$root/tests/site/test_site.sh" "$root/build/release-test/first" || site_failed=yes
+bash "$root/scripts/pictures.sh" --check 2>&1 | tee "$root/build/pictures.log" || site_failed=yes
+while IFS= read -r line; do skipped+=("$line"); done < <(sed -n 's/^NOT TESTED: //p' "$root/build/pictures.log")
+
 echo "== the commands that the README and docs/ give: each run, or marked with why not"
 docs_failed=""
 docs_log="$root/build/docs/step.log"
@@ -161,8 +169,9 @@ for generation in "${failed[@]}"; do
   cat "$root/build/x86_64/e2e-failures-wine$generation.txt" 2>/dev/null || true
 done
 [ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
+[ -z "$site_failed" ] || echo "FAILED: the home page's tests or the pictures' check (above)"
 [ -z "$docs_failed" ] || echo "FAILED: the documented commands (tests/docs/run_commands.sh, above)"
 [ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
 for line in "${skipped[@]}"; do echo "$line"; done
-if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ] || [ -n "$docs_failed" ]; then exit 1; fi
+if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ] || [ -n "$site_failed" ] || [ -n "$docs_failed" ]; then exit 1; fi
 if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi

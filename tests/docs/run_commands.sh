@@ -76,6 +76,8 @@ doc_run_as_root 'ZEMBRIK_WINE=10 bash scripts/run.sh'
 
 doc_run 'bash scripts/release.sh'
 doc_run 'cd dist && sha256sum -c SHA256SUMS'
+doc_run '/usr/bin/python3 packaging/site.py build dist dist/site'
+doc_run '/usr/bin/python3 packaging/site.py check dist dist/site'
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
 
