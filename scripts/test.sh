@@ -40,8 +40,8 @@ prepare_pids=()
   bash "$root/scripts/e2e-run.sh" --prefixes-only
   mapfile -t release_prefixes < <(zembrik_release_prefixes)
   for entry in "${release_prefixes[@]}"; do
-    read -r _ locale user <<<"$entry"
-    zembrik_release_prefix "$locale" "$user" >/dev/null
+    read -r language locale _ <<<"$entry"
+    zembrik_release_prefix "$language" "$locale" >/dev/null
   done
   echo "Wine $(zembrik_wine_major): the prefixes were ready after $SECONDS s"
 ) >"$prepare_dir/wine$(zembrik_wine_major).log" 2>&1 &

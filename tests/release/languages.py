@@ -13,8 +13,9 @@ own buttons of the running-program box differ there from those that
 pages.running_box gives, "box_buttons", the ones Wine shows. Each prefix is on
 a line of its own, which scripts/setup-deps.sh reads for the locales).
 
-    languages.py prefixes   prints "LANGUAGE LOCALE USER" for each prefix,
-                            "-" for an empty locale or user
+    languages.py prefixes [LANGUAGE]
+        prints "LANGUAGE LOCALE USER" for each prefix (of LANGUAGE only, when
+        given), "-" for an empty locale or user
 """
 
 import json
@@ -36,9 +37,14 @@ def load():
 
 
 def main(argv):
-    if argv != ["prefixes"]:
+    if not argv or argv[0] != "prefixes" or len(argv) > 2:
         sys.exit(__doc__)
-    for language, table in load().items():
+    tables = load()
+    if len(argv) == 2 and argv[1] not in tables:
+        sys.exit(f"no language {argv[1]} in {TABLES}")
+    for language, table in tables.items():
+        if len(argv) == 2 and language != argv[1]:
+            continue
         for prefix in table["prefixes"]:
             print(language, prefix["locale"] or "-", prefix["user"] or "-")
 

@@ -190,7 +190,7 @@ else
     read -r language locale user <<<"$entry"
     own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"
     echo "== in a prefix of locale ${shown_locale:-$own}, profile ${shown_user:-$own}: the installer speaks $language"
-    base="$(zembrik_release_prefix "$locale" "$user")"
+    base="$(zembrik_release_prefix "$language" "$locale")"
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
