@@ -25,10 +25,10 @@ DESCRIPTIONS = {
         "Tags": ["timer", "countdown", "classroom"],
     },
     "zh-TW": {
-        "PackageName": f"{PRODUCT} 一分鐘倒數計時器",
+        "PackageName": PRODUCT,
         "ShortDescription": "教室用的一分鐘倒數計時器。",
         "Description": "視窗中央以大字顯示 1:00，按下 Start 後倒數到 0:00，歸零時發出系統提示音；"
-                       "按 Reset 回到 1:00。不保存任何設定。",
+                       "按 Reset 回到 1:00。不儲存任何設定。",
         "Tags": ["計時器", "倒數計時", "教室", "上課"],
     },
 }
@@ -76,7 +76,6 @@ def manifests(v, released, installer_sha256):
         }),
         f"{ident}.installer.yaml": ("installer", {
             **common,
-            "InstallerLocale": "en-US",
             "InstallerType": "nullsoft",
             "Scope": "user",
             "InstallModes": ["interactive", "silent", "silentWithProgress"],

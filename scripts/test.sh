@@ -38,8 +38,11 @@ prepare_pids=()
 (
   SECONDS=0
   bash "$root/scripts/e2e-run.sh" --prefixes-only
-  zembrik_release_prefix en >/dev/null
-  zembrik_release_prefix zh-TW >/dev/null
+  mapfile -t release_prefixes < <(zembrik_release_prefixes)
+  for entry in "${release_prefixes[@]}"; do
+    read -r language locale _ <<<"$entry"
+    zembrik_release_prefix "$language" "$locale" >/dev/null
+  done
   echo "Wine $(zembrik_wine_major): the prefixes were ready after $SECONDS s"
 ) >"$prepare_dir/wine$(zembrik_wine_major).log" 2>&1 &
 prepare_pids+=($!)

@@ -55,7 +55,7 @@ HAN = re.compile(r"[\u3400-\u9fff]")
 # What each users' README must tell, in its language.
 README_NEEDLES = {
     "README.txt": ["Tab", "Enter", "Space", "keeps no settings", "Uninstall", "Traditional Chinese"],
-    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不保存任何設定", "解除安裝", "繁體中文",
+    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不儲存任何設定", "解除安裝", "繁體中文",
                          "「開始」功能表"],
 }
 
@@ -261,6 +261,9 @@ def check_winget(directory, version, publisher, installer, settings, r):
     r.check(str(one.get("InstallerSha256", "")).lower() == sha256(read(installer)),
             "the installer manifest's InstallerSha256 is not the installer's SHA-256")
     r.check(one.get("InstallerType") == "nullsoft", f"InstallerType is {one.get('InstallerType')}")
+    # The installer speaks each of its languages, by the user's Windows: no
+    # single locale of its own.
+    r.check("InstallerLocale" not in one, f"the installer manifest gives one InstallerLocale, {one.get('InstallerLocale')}")
     r.check(one.get("Scope") == "user", f"Scope is {one.get('Scope')}, not user")
     r.check(one.get("Architecture") == "x86", f"Architecture is {one.get('Architecture')}")
     switches = one.get("InstallerSwitches") or {}
@@ -281,8 +284,12 @@ def check_winget(directory, version, publisher, installer, settings, r):
     r.check(name == f"{ident}.locale.zh-TW.yaml" and chinese.get("PackageLocale") == "zh-TW",
             f"the other locale manifest is {name}, of {chinese.get('PackageLocale')}, not zh-TW")
     r.check(chinese.get("Publisher") == publisher, f"{name}: the publisher is {chinese.get('Publisher')}")
-    for field in ("PackageName", "ShortDescription", "Description"):
+    for doc_name, doc in (kinds["defaultLocale"], kinds["locale"]):
+        r.check(doc.get("PackageName") == PRODUCT, f"{doc_name}: PackageName is {doc.get('PackageName')!r}, not the name {PRODUCT}")
+    for field in ("ShortDescription", "Description"):
         r.check(HAN.search(str(chinese.get(field, ""))) is not None, f"{name}: {field} is not in Chinese")
+    # As the README of Taiwan says it.
+    r.check("不儲存任何設定" in str(chinese.get("Description", "")), f"{name}: the description does not say 不儲存任何設定")
     tags = chinese.get("Tags") or []
     r.check(tags and all(HAN.search(t) and len(t) <= 40 and " " not in t for t in tags),
             f"{name}: the tags are not Chinese words of at most 40 characters: {tags}")

@@ -3,6 +3,7 @@
 //   release_probe.exe [INSTALLER]
 //   release_probe.exe wizard INSTALLER
 //   release_probe.exe uninstall UNINSTALLER
+//   release_probe.exe uninstall-running
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
@@ -23,6 +24,9 @@
 //   text=CLASS|ID|TEXT         each visible window of the wizard that has a
 //                              text, the frame's title first (line breaks as \n)
 //   wizard.exit                the installer's exit code
+// "uninstall-running" runs the installed program and meanwhile its uninstaller,
+// and prints the box that the uninstaller shows (page=uninstall_running_box,
+// its texts as above) before it is cancelled, then program.exit.
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -134,13 +138,14 @@ long RunSilently(const std::wstring& installer) {
 struct DialogSearch {
     DWORD pid;
     HWND found;
+    DWORD except = 0;
 };
 
 BOOL CALLBACK NoteDialog(HWND hwnd, LPARAM lp) {
     auto* s = reinterpret_cast<DialogSearch*>(lp);
     DWORD owner = 0;
     GetWindowThreadProcessId(hwnd, &owner);
-    bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId();
+    bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId() && owner != s->except;
     if (wanted && IsWindowVisible(hwnd) && e2e::ClassName(hwnd) == L"#32770") {
         s->found = hwnd;
         return FALSE;
@@ -148,8 +153,9 @@ BOOL CALLBACK NoteDialog(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
-HWND FindDialog(DWORD pid) {
-    DialogSearch search{pid, nullptr};
+// pid 0: of any other process but except.
+HWND FindDialog(DWORD pid, DWORD except = 0) {
+    DialogSearch search{pid, nullptr, except};
     EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -282,6 +288,34 @@ void RunInstalled(const std::wstring& exe, const std::wstring& installer) {
     Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
 }
 
+// The installed uninstaller started while the installed program runs: its
+// copy shows the running-program box, which is cancelled.
+int UninstallWhileRunning(const std::wstring& folder) {
+    e2e::Program program(folder + L"\\Zembrik.exe");
+    if (!program.Window()) {
+        Fail("the installed program showed no window: " + program.Problem());
+        return 1;
+    }
+    DWORD programPid = 0;
+    GetWindowThreadProcessId(program.Window(), &programPid);
+    PROCESS_INFORMATION pi{};
+    if (Start(folder + L"\\Uninstall.exe", L"", pi)) {
+        Finish(pi, "the uninstaller");
+        HWND box = nullptr;
+        if (e2e::WaitFor([&] { return (box = FindDialog(0, programPid)) != nullptr; }, std::chrono::seconds(120))) {
+            PrintPage("uninstall_running_box", box);
+            Press(box, IDCANCEL);
+            if (!e2e::WaitFor([&] { return !IsWindow(box); }, std::chrono::seconds(60)))
+                Fail("the uninstaller's running-program box stayed open after Cancel");
+        } else {
+            Fail("no running-program box of the uninstaller within 120 s");
+        }
+    }
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -291,6 +325,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc == 3 && std::wstring(argv[1]) == L"wizard") return Wizard(argv[2]);
     if (argc == 3 && std::wstring(argv[1]) == L"uninstall") return Uninstall(argv[2]);
+    if (argc == 2 && std::wstring(argv[1]) == L"uninstall-running")
+        return UninstallWhileRunning(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Zembrik");
     std::wstring local = KnownFolder(FOLDERID_LocalAppData);
     std::wstring programs = KnownFolder(FOLDERID_Programs);
     Print("local_app_data", local);

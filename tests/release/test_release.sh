@@ -8,8 +8,10 @@
 #   valid against that certificate, none against another, none on a file with
 #   one byte changed;
 # - the installer made from a checkout whose path holds a quote and a space;
-# - under Wine, in a fresh copy of a prefix of its own, English and then
-#   Traditional Chinese with a profile named in Chinese: installs over an older
+# - under Wine, in a fresh copy of each prefix that the installer's language
+#   tables give (tests/release/lang: English, Simplified Chinese of the mainland
+#   and of Singapore, Traditional Chinese, some with a profile named in
+#   Chinese): installs over an older
 #   version, the shortcut, the entry, the installed program, an install while it
 #   runs, a second install and the uninstall through their pages, each page in
 #   the user's language (test_install.py), then the signed installer's
@@ -171,9 +173,10 @@ else
   publisher="$("$py" "$root/packaging/release.py" publisher "$root/src/ufZembrik.dfm")"
   SOURCE_DATE_EPOCH="$epoch" bash "$root/packaging/make-installer.sh" 0.0.0.1 "$publisher" \
     "$root/build/i686/Zembrik.exe" "$out/older-setup.exe"
-  # Each in a prefix made once for these tests and copied fresh for the run:
-  # an English Windows, and a Traditional Chinese one whose profile is named
-  # in Chinese (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
+  # Each in a prefix made once for these tests and copied fresh for the run,
+  # the prefixes of the installer's language tables (tests/release/lang): an
+  # English Windows, and Chinese ones, some with a profile named in Chinese
+  # (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
   # No desktop menu entries on the host for the shortcut.
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
   export WINE WINESERVER
@@ -182,13 +185,16 @@ else
   if [ -f "$signed/Zembrik-$version-setup.exe" ]; then
     args+=(--signed-setup "$signed/Zembrik-$version-setup.exe" --ca "$cert/authority.pem")
   fi
-  for language in en zh-TW; do
-    echo "== in a prefix of display language $language"
-    base="$(zembrik_release_prefix "$language")"
+  mapfile -t prefixes < <(zembrik_release_prefixes)
+  for entry in "${prefixes[@]}"; do
+    read -r language locale user <<<"$entry"
+    own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"
+    echo "== in a prefix of locale ${shown_locale:-$own}, profile ${shown_user:-$own}: the installer speaks $language"
+    base="$(zembrik_release_prefix "$language" "$locale")"
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" "${args[@]}" ||
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" --locale "$locale" "${args[@]}" ||
       fail "installing, running and uninstalling under Wine in $language (test_install.py)"
     "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"

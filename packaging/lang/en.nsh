@@ -1,0 +1,23 @@
+; English: the first language included, so the one for every display language
+; that no other language of the installer claims.
+!insertmacro LANGUAGE "English"
+
+LangString WelcomeTitle ${LANG_ENGLISH} "Welcome to ${PRODUCT} Setup"
+LangString WelcomeText ${LANG_ENGLISH} "This installs ${PRODUCT} ${VERSION}, a one-minute countdown timer, for you alone. It needs no administrator rights.$\r$\n$\r$\nClick Install to start."
+LangString InstallingTitle ${LANG_ENGLISH} "Installing"
+LangString InstallingSubtitle ${LANG_ENGLISH} "Please wait while ${PRODUCT} is being installed."
+LangString Copying ${LANG_ENGLISH} "Copying ${PRODUCT}…"
+LangString FinishTitle ${LANG_ENGLISH} "${PRODUCT} is installed"
+LangString FinishText ${LANG_ENGLISH} "${PRODUCT} has been installed on your computer. You can start it from the Start menu.$\r$\n$\r$\nClick Finish to close Setup."
+LangString FinishRun ${LANG_ENGLISH} "&Run ${PRODUCT} now"
+LangString ShortcutDescription ${LANG_ENGLISH} "A one-minute countdown timer"
+LangString RunningRetry ${LANG_ENGLISH} "${PRODUCT} is running from $INSTDIR.$\r$\n$\r$\nClose it, then choose Retry."
+LangString ConfirmTitle ${LANG_ENGLISH} "Uninstall ${PRODUCT}"
+LangString ConfirmSubtitle ${LANG_ENGLISH} "Remove ${PRODUCT} from your computer."
+LangString ConfirmText ${LANG_ENGLISH} "${PRODUCT} will be removed from the folder below, with its Start menu shortcut and its entry in Settings > Apps. Click Uninstall to continue."
+LangString ConfirmLocation ${LANG_ENGLISH} "Uninstalling from:"
+LangString Removing ${LANG_ENGLISH} "Removing ${PRODUCT}…"
+LangString UninstallingTitle ${LANG_ENGLISH} "Uninstalling"
+LangString UninstallingSubtitle ${LANG_ENGLISH} "Please wait while ${PRODUCT} is being removed."
+LangString UninstalledTitle ${LANG_ENGLISH} "Uninstalled"
+LangString UninstalledSubtitle ${LANG_ENGLISH} "${PRODUCT} has been removed from your computer."
