@@ -8,8 +8,10 @@ each slip:
 --built   the exe of a normal build: the zip's must be the same bytes (unsigned)
 --signed  the release is signed: the zip's exe differs from a build by its signature
 
-Checked: the files are exactly the portable zip, the installer, SHA256SUMS and
-the four winget manifests, and SHA256SUMS covers each; one version throughout
+Checked: the files are exactly those of the release's modules
+(packaging/release.py's MODULES), and each passes its module's check here
+(check_<key>_module): the portable zip, the installer, the four winget
+manifests, and SHA256SUMS covering each; one version throughout
 (version.h, the exe's version resource, the file names, the installer's own
 version resource, README.txt and every manifest); the zip's entries, their
 order and pinned times, and its exe through check_pe.py; both users' READMEs
@@ -23,6 +25,7 @@ code, and a zh-TW locale in Chinese.
 
 import argparse
 import datetime
+import fnmatch
 import hashlib
 import os
 import re
@@ -67,17 +70,42 @@ def read(path):
         return f.read()
 
 
+class Facts:
+    """What every module's check may need: the release's directory, version,
+    publisher and commit time, the build it must hold, whether it is signed,
+    and the release settings."""
+
+    def __init__(self, **values):
+        self.__dict__.update(values)
+
+    def path(self, key):
+        return os.path.join(self.dist, release.module(key).name(self.version))
+
+
 def check_files(dist, version, r):
+    """The release holds exactly its modules' files (a directory module: the
+    files it holds of its pattern) and nothing else."""
     found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
                    for base, _, names in os.walk(dist) for n in names)
-    winget = [f"winget/{n}" for n in os.listdir(os.path.join(dist, "winget"))] if os.path.isdir(
-        os.path.join(dist, "winget")) else []
-    expected = sorted([f"Zembrik-{version}-portable.zip", f"Zembrik-{version}-setup.exe", "SHA256SUMS"] + winget)
+    expected = []
+    for m in release.MODULES:
+        name = m.name(version)
+        if m.members:
+            held = os.listdir(os.path.join(dist, name)) if os.path.isdir(os.path.join(dist, name)) else []
+            expected += [f"{name}/{n}" for n in held if fnmatch.fnmatchcase(n, m.members)]
+        else:
+            expected.append(name)
+    expected.sort()
     r.check(found == expected, f"the release holds {found}, expected {expected}")
-    r.check(len(winget) == 4, f"winget/ holds {winget}: expected the version, installer and two locale manifests")
+    return found
 
+
+def check_sums_module(path, facts, r):
+    dist = os.path.dirname(path)
+    found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
+                   for base, _, names in os.walk(dist) for n in names)
     listed = {}
-    for line in read(os.path.join(dist, "SHA256SUMS")).decode().splitlines():
+    for line in read(path).decode().splitlines():
         digest, _, name = line.partition("  ")
         listed[name] = digest
     r.check(sorted(listed) == [f for f in found if f != "SHA256SUMS"],
@@ -282,6 +310,21 @@ def check_winget(directory, version, publisher, installer, settings, r):
             f"{name}: ReleaseNotesUrl is {chinese.get('ReleaseNotesUrl')}, not the default locale's")
 
 
+def check_zip_module(path, facts, r):
+    check_zip(path, facts.version, facts.publisher, facts.epoch, facts.built, facts.signed, r)
+
+
+def check_setup_module(path, facts, r):
+    check_installer(path, facts.version, facts.publisher, facts.epoch, r)
+
+
+def check_winget_module(path, facts, r):
+    names = os.listdir(path) if os.path.isdir(path) else []
+    r.check(len(names) == 4, f"winget/ holds {names}: expected the version, installer and two locale manifests")
+    if names and os.path.isfile(facts.path("setup")):
+        check_winget(path, facts.version, facts.publisher, facts.path("setup"), facts.settings, r)
+
+
 def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
     under the environment)."""
@@ -308,21 +351,20 @@ def main():
         r.check(release.version(args.built) == version,
                 f"the built exe's version resource says {release.version(args.built)}, version.h {version}")
     check_files(args.dist, version, r)
-    zip_path = os.path.join(args.dist, f"Zembrik-{version}-portable.zip")
-    setup = os.path.join(args.dist, f"Zembrik-{version}-setup.exe")
-    if os.path.isfile(zip_path):
-        check_zip(zip_path, version, publisher, args.epoch, args.built, args.signed, r)
-    if os.path.isfile(setup):
-        check_installer(setup, version, publisher, args.epoch, r)
-        conf = {k: v.replace("@VERSION@", version) for k, v in settings().items()}
-        check_winget(os.path.join(args.dist, "winget"), version, publisher, setup, conf, r)
+    facts = Facts(dist=args.dist, version=version, publisher=publisher, epoch=args.epoch, built=args.built,
+                  signed=args.signed, settings={k: v.replace("@VERSION@", version) for k, v in settings().items()})
+    # Each file of the release by its module's own check (packaging/release.py's MODULES).
+    for m in release.MODULES:
+        path = os.path.join(args.dist, m.name(version))
+        if r.check(os.path.exists(path), f"the release has no {m.name(version)}"):
+            globals()[m.check](path, facts, r)
 
     if r.failures:
         print(f"{args.dist}: {len(r.failures)} release check(s) failed:")
         for failure in r.failures:
             print(f"  - {failure}")
         return 1
-    print(f"{args.dist}: Zembrik {version}: files, sums, zip, installer and winget manifests all as required")
+    print(f"{args.dist}: Zembrik {version}: the files, and each as required: {', '.join(m.key for m in release.MODULES)}")
     return 0
 
 

@@ -56,7 +56,10 @@ done
 echo "== a second release of the same commit, of the same build"
 version="$("$py" "$root/packaging/release.py" version "$root/build/i686/Zembrik.exe")"
 if bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/second" >/dev/null; then
-  for f in "Zembrik-$version-portable.zip" "Zembrik-$version-setup.exe"; do
+  # The files that the release's modules (packaging/release.py) say are the same.
+  mapfile -t same < <("$py" "$root/packaging/release.py" same-bytes "$version")
+  [ ${#same[@]} -gt 0 ] || fail "release.py same-bytes names no file"
+  for f in "${same[@]}"; do
     if cmp "$out/first/$f" "$out/second/$f"; then
       echo "$f: the same $(stat -c %s "$out/first/$f") bytes in both"
     else
