@@ -257,6 +257,19 @@ def make_setup(r, path):
                     os.path.join(r.stage, "Zembrik.exe"), path], check=True)
 
 
+def make_msi(r, path):
+    import msi  # beside this file
+
+    print(f"== the per-machine package ({subprocess_output(['wixl', '--version'])})", flush=True)
+    msi.make(r.version, r.publisher, os.path.join(r.stage, "Zembrik.exe"), path, epoch())
+
+
+def subprocess_output(args):
+    import subprocess
+
+    return subprocess.run(args, capture_output=True, text=True).stdout.strip()
+
+
 def make_winget(r, path):
     write_winget(path, {
         "id": r.values["winget_id"], "version": r.version, "publisher": r.publisher,
@@ -277,6 +290,7 @@ def make_sums(r, path):
 MODULES = [
     Module("zip", "Zembrik-VERSION-portable.zip", make_zip, "check_zip_module", compare=True),
     Module("setup", "Zembrik-VERSION-setup.exe", make_setup, "check_setup_module", compare=True),
+    Module("msi", "Zembrik-VERSION.msi", make_msi, "check_msi_module", compare=True),
     Module("winget", "winget", make_winget, "check_winget_module", members="*.yaml"),
     Module("sums", "SHA256SUMS", make_sums, "check_sums_module"),
 ]

@@ -32,6 +32,7 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
@@ -47,6 +48,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 # The release script's own helpers (version, publisher) and its manifest writer.
 winget = load("winget", "packaging", "winget.py")
 release = load("release", "packaging", "release.py")
+msi = load("msi", "packaging", "msi.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
@@ -323,6 +325,116 @@ def check_winget_module(path, facts, r):
     r.check(len(names) == 4, f"winget/ holds {names}: expected the version, installer and two locale manifests")
     if names and os.path.isfile(facts.path("setup")):
         check_winget(path, facts.version, facts.publisher, facts.path("setup"), facts.settings, r)
+
+
+def msi_tables(path, *names):
+    """Tables of an MSI as msiinfo exports them: name -> [row dicts]."""
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC")
+    tables = {}
+    for name in names:
+        lines = subprocess.run(["msiinfo", "export", path, name], capture_output=True, text=True, env=env,
+                               check=True).stdout.splitlines()
+        columns = lines[0].split("\t")
+        tables[name] = [dict(zip(columns, l.split("\t"))) for l in lines[3:] if l]
+    return tables
+
+
+def msi_summary(path):
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC")
+    out = subprocess.run(["msiinfo", "suminfo", path], capture_output=True, text=True, env=env, check=True).stdout
+    return dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
+
+
+TABLES = ("Property", "Component", "Directory", "File", "Shortcut", "Registry", "Upgrade", "LaunchCondition",
+          "CustomAction", "FeatureComponents", "Icon")
+
+
+def check_msi(path, version, publisher, epoch, exe, signed, r):
+    """The per-machine package, read back from its tables and summary."""
+    t = msi_tables(path, *TABLES)
+    props = {row["Property"]: row["Value"] for row in t["Property"]}
+    want = {"ALLUSERS": "1", "ProductName": PRODUCT, "ProductVersion": version, "Manufacturer": publisher,
+            "ProductCode": msi.product_code(version), "UpgradeCode": msi.UPGRADE_CODE,
+            "ARPNOMODIFY": "1", "ARPNOREPAIR": "1", "ARPPRODUCTICON": "Zembrik.ico"}
+    wrong = {k: props.get(k) for k, v in want.items() if props.get(k) != v}
+    r.check(not wrong, f"the package's properties differ: {wrong}")
+    r.check("MSIINSTALLPERUSER" not in props, "the package lets a user install it for themselves alone")
+    r.check(re.fullmatch(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}", props.get("ProductCode", "")) is not None,
+            f"the ProductCode {props.get('ProductCode')} is not a GUID in braces")
+
+    summary = msi_summary(path)
+    r.check(summary.get("Template") == "Intel;1033", f"the summary's platform and languages: {summary.get('Template')}")
+    # Word count 2: compressed, and without the bit (8) that marks a package
+    # needing no elevation, i.e. one that installs per user.
+    r.check(summary.get("Source", "").split()[0] == "2", f"the summary's word count is {summary.get('Source')}, not 2")
+    r.check(summary.get("Author") == publisher, f"the summary's author is {summary.get('Author')}")
+    when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%a %b %e %H:%M:%S %Y")
+    if not signed:
+        r.check(summary.get("Created") == when and summary.get("Last saved") == when,
+                f"the summary's times {summary.get('Created')}, {summary.get('Last saved')} are not the commit's {when}")
+    r.check(not t["CustomAction"], f"the package runs custom actions: {t['CustomAction']}")
+
+    # Every component has a key path and the GUID of the package's source; the
+    # shortcut's components are installed one or the other, by the machine's language.
+    guids = {c["Component"]: c["ComponentId"] for c in t["Component"]}
+    r.check(all(c["KeyPath"] for c in t["Component"]), f"a component without a key path: {t['Component']}")
+    with open(os.path.join(ROOT, "packaging", "Zembrik.wxs"), encoding="utf-8") as f:
+        source = {e.get("Id"): "{" + e.get("Guid") + "}" for e in ET.fromstring(f.read()).iter()
+                  if e.tag.endswith("}Component")}
+    r.check(guids == source, f"the components' GUIDs {guids} are not Zembrik.wxs's {source}")
+    conditions = {c["Component"]: c["Condition"] for c in t["Component"]}
+    r.check(conditions == {"Program": "", **msi.SHORTCUT_CONDITIONS}, f"the components' conditions: {conditions}")
+
+    dirs = {d["Directory"]: (d["Directory_Parent"], d["DefaultDir"]) for d in t["Directory"]}
+    r.check(dirs.get("INSTALLDIR") == ("ProgramFilesFolder", PRODUCT),
+            f"the program's folder is not [ProgramFilesFolder]Zembrik: {dirs.get('INSTALLDIR')}")
+    files = [(f["FileName"], f["Component_"], f["Version"]) for f in t["File"]]
+    r.check(files == [("Zembrik.exe", "Program", version)], f"the package's files: {files}")
+    shortcuts = sorted((s["Directory_"], s["Name"], s["Target"], s["WkDir"], s["Icon_"], s["Description"])
+                       for s in t["Shortcut"])
+    expected = sorted(("ProgramMenuFolder", PRODUCT, "[INSTALLDIR]Zembrik.exe", "INSTALLDIR", "Zembrik.ico", d)
+                      for d in ("A one-minute countdown timer", msi.CHINESE))
+    r.check(shortcuts == expected, f"the shortcuts: {shortcuts}")
+    # HKLM (2) only: nothing for a user's own registry.
+    r.check(all(row["Root"] == "2" for row in t["Registry"]), f"registry values outside HKLM: {t['Registry']}")
+    upgrade = sorted((u["UpgradeCode"], u["VersionMin"], u["VersionMax"], u["ActionProperty"]) for u in t["Upgrade"])
+    r.check(upgrade == sorted([(msi.UPGRADE_CODE, "", version, "WIX_UPGRADE_DETECTED"),
+                               (msi.UPGRADE_CODE, version, "", "WIX_DOWNGRADE_DETECTED")]),
+            f"the Upgrade table does not replace older versions and detect newer ones: {upgrade}")
+    r.check([c["Condition"] for c in t["LaunchCondition"]] == ["NOT WIX_DOWNGRADE_DETECTED"],
+            f"the launch conditions do not refuse a downgrade: {t['LaunchCondition']}")
+
+    # The exe it installs is the release's.
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run(["msiextract", "-C", out, path], capture_output=True, check=True)
+        found = [os.path.join(b, n) for b, _, ns in os.walk(out) for n in ns]
+        r.check(len(found) == 1 and os.path.basename(found[0]) == "Zembrik.exe" and read(found[0]) == exe,
+                f"the package's files are not the release's Zembrik.exe: {found}")
+    return t
+
+
+def check_msi_module(path, facts, r):
+    with zipfile.ZipFile(facts.path("zip")) as z:
+        exe = z.read("Zembrik.exe")
+    this = check_msi(path, facts.version, facts.publisher, facts.epoch, exe, facts.signed, r)
+    # Another version's package of the same program: the same UpgradeCode and
+    # component GUIDs, its own ProductCode.
+    other = "0.0.0.1" if facts.version != "0.0.0.1" else "0.0.0.2"
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "Zembrik.exe"), "wb") as f:
+            f.write(exe)
+        older = os.path.join(work, "older.msi")
+        signing = {k: os.environ.pop(k) for k in ("ZEMBRIK_SIGN_PKCS12",) if k in os.environ}
+        try:
+            msi.make(other, facts.publisher, os.path.join(work, "Zembrik.exe"), older, facts.epoch)
+        finally:
+            os.environ.update(signing)
+        that = msi_tables(older, "Property", "Component")
+    props = [{row["Property"]: row["Value"] for row in x["Property"]} for x in (this, that)]
+    r.check(props[0]["ProductCode"] != props[1]["ProductCode"],
+            f"versions {facts.version} and {other} have one ProductCode")
+    r.check(props[0]["UpgradeCode"] == props[1]["UpgradeCode"], f"versions {facts.version} and {other} differ in UpgradeCode")
+    r.check(this["Component"] == that["Component"], f"the components differ between versions {facts.version} and {other}")
 
 
 def settings():

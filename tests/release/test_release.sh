@@ -115,7 +115,7 @@ if (cd "$cert" && ZEMBRIK_SIGN_PKCS12=signer.p12 ZEMBRIK_SIGN_PASSWORD_FILE=pass
     fail "the signed release's files (check_release.py)"
   "$py" -c 'import sys, zipfile; open(sys.argv[2], "wb").write(zipfile.ZipFile(sys.argv[1]).read("Zembrik.exe"))' \
     "$signed/Zembrik-$version-portable.zip" "$out/signed-Zembrik.exe"
-  for f in "$out/signed-Zembrik.exe" "$signed/Zembrik-$version-setup.exe"; do
+  for f in "$out/signed-Zembrik.exe" "$signed/Zembrik-$version-setup.exe" "$signed/Zembrik-$version.msi"; do
     name="${f##*/}"
     if report="$(osslsigncode verify -CAfile "$cert/authority.pem" -in "$f" 2>&1)" &&
        grep -q "Zembrik test signer" <<<"$report"; then
@@ -128,12 +128,12 @@ if (cd "$cert" && ZEMBRIK_SIGN_PKCS12=signer.p12 ZEMBRIK_SIGN_PASSWORD_FILE=pass
       fail "$name: its signature verifies against another certificate"
     fi
     # One byte changed in the middle of the signed bytes.
-    cp "$f" "$out/tampered.exe"
+    cp "$f" "$out/tampered.${f##*.}"
     offset=$(( $(stat -c %s "$f") / 2 ))
     byte="$(od -An -tu1 -j "$offset" -N1 "$f" | tr -d ' ')"
-    printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$out/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
-    cmp -s "$f" "$out/tampered.exe" && fail "$name: the tampered copy is unchanged"
-    if osslsigncode verify -CAfile "$cert/authority.pem" -in "$out/tampered.exe" >/dev/null 2>&1; then
+    printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$out/tampered.${f##*.}" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+    cmp -s "$f" "$out/tampered.${f##*.}" && fail "$name: the tampered copy is unchanged"
+    if osslsigncode verify -CAfile "$cert/authority.pem" -in "$out/tampered.${f##*.}" >/dev/null 2>&1; then
       fail "$name: a copy with one byte changed still verifies"
     else
       echo "$name: a copy with one byte changed at $offset fails verification"
