@@ -117,3 +117,11 @@ def make(version, publisher, exe, out, epoch):
         run(["msibuild", package, "-i", "_SummaryInformation.idt"], work)
         shutil.move(package, out)
     subprocess.run(["bash", os.path.join(HERE, "sign.sh"), out], check=True)
+
+
+if __name__ == "__main__":
+    # msi.py VERSION PUBLISHER EXE OUT: a package of EXE as VERSION, dated
+    # SOURCE_DATE_EPOCH (the release's tests make an older version's so).
+    if len(sys.argv) != 5 or not os.environ.get("SOURCE_DATE_EPOCH"):
+        sys.exit("usage: SOURCE_DATE_EPOCH=SECONDS msi.py VERSION PUBLISHER EXE OUT")
+    make(*sys.argv[1:5], int(os.environ["SOURCE_DATE_EPOCH"]))

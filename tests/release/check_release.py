@@ -355,7 +355,8 @@ def check_msi(path, version, publisher, epoch, exe, signed, r):
     props = {row["Property"]: row["Value"] for row in t["Property"]}
     want = {"ALLUSERS": "1", "ProductName": PRODUCT, "ProductVersion": version, "Manufacturer": publisher,
             "ProductCode": msi.product_code(version), "UpgradeCode": msi.UPGRADE_CODE,
-            "ARPNOMODIFY": "1", "ARPNOREPAIR": "1", "ARPPRODUCTICON": "Zembrik.ico"}
+            "ARPNOMODIFY": "1", "ARPNOREPAIR": "1", "ARPPRODUCTICON": "Zembrik.ico",
+            "REBOOT": "ReallySuppress", "MSIRESTARTMANAGERCONTROL": "Disable"}
     wrong = {k: props.get(k) for k, v in want.items() if props.get(k) != v}
     r.check(not wrong, f"the package's properties differ: {wrong}")
     r.check("MSIINSTALLPERUSER" not in props, "the package lets a user install it for themselves alone")

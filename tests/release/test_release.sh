@@ -13,7 +13,10 @@
 #   version, the shortcut, the entry, the installed program, an install while it
 #   runs, a second install and the uninstall through their pages, each page in
 #   the user's language (test_install.py), then the signed installer's
-#   installed files.
+#   installed files; then, in another fresh copy, the per-machine package
+#   (test_msi.py): an upgrade, the same version again, a refused downgrade,
+#   beside the per-user install, removals by ProductCode and by package, and
+#   one while the program runs.
 # Ends with the list of what failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -174,6 +177,8 @@ else
   publisher="$("$py" "$root/packaging/release.py" publisher "$root/src/ufZembrik.dfm")"
   SOURCE_DATE_EPOCH="$epoch" bash "$root/packaging/make-installer.sh" 0.0.0.1 "$publisher" \
     "$root/build/i686/Zembrik.exe" "$out/older-setup.exe"
+  SOURCE_DATE_EPOCH="$epoch" "$py" "$root/packaging/msi.py" 0.0.0.1 "$publisher" \
+    "$root/build/i686/Zembrik.exe" "$out/older.msi"
   # Each in a prefix made once for these tests and copied fresh for the run:
   # an English Windows, and a Traditional Chinese one whose profile is named
   # in Chinese (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
@@ -193,6 +198,15 @@ else
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" "${args[@]}" ||
       fail "installing, running and uninstalling under Wine in $language (test_install.py)"
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    echo "== the per-machine package, in a prefix of display language $language"
+    cp -a "$base" "$out/prefix"
+    zembrik_use_prefix "$out/prefix"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_msi.py" --language "$language" \
+      --msi "$out/first/Zembrik-$version.msi" --older "$out/older.msi" --setup "$out/first/Zembrik-$version-setup.exe" \
+      --exe "$root/build/i686/Zembrik.exe" --probe "$probe" ||
+      fail "the per-machine package under Wine in $language (test_msi.py)"
     "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
   done
