@@ -21,7 +21,8 @@ bytes from the same inputs:
                                         into OUT, from the exe, READMEs and notices in
                                         STAGE; KEY=VALUE: version, publisher, and the
                                         settings of packaging/release.conf (winget_id,
-                                        installer_url, msi_url, release_notes_url, license)
+                                        installer_url, msi_url, release_notes_url, license),
+                                        build (the build's folder, for its link map)
     release.py owned                    what a release writes in its output directory,
                                         one "f GLOB" (a file) or "d NAME" (a directory) a line
     release.py same-bytes VERSION       the files that two unsigned releases of one commit
@@ -280,6 +281,20 @@ def make_winget(r, path):
     })
 
 
+def make_sbom(r, path):
+    import sbom  # beside this file
+
+    made = {}
+    for base, dirs, names in os.walk(r.out):
+        for n in names:
+            full = os.path.join(base, n)
+            made[os.path.relpath(full, r.out).replace(os.sep, "/")] = full
+    text = sbom.document(r.version, r.publisher, r.values["license"], epoch(), os.path.join(r.stage, "Zembrik.exe"),
+                         os.path.join(r.values["build"], "Zembrik.map"), made)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
 def make_sums(r, path):
     sums(r.out)
 
@@ -292,6 +307,7 @@ MODULES = [
     Module("setup", "Zembrik-VERSION-setup.exe", make_setup, "check_setup_module", compare=True),
     Module("msi", "Zembrik-VERSION.msi", make_msi, "check_msi_module", compare=True),
     Module("winget", "winget", make_winget, "check_winget_module", members="*.yaml"),
+    Module("sbom", "Zembrik-VERSION.spdx.json", make_sbom, "check_sbom_module", compare=True),
     Module("sums", "SHA256SUMS", make_sums, "check_sums_module"),
 ]
 

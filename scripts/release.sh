@@ -3,7 +3,9 @@
 # packaging/release.py (MODULES: its name, how it is made, its check):
 #   Zembrik-VERSION-portable.zip   Zembrik.exe, README.txt, README.zh-TW.txt, NOTICES.txt
 #   Zembrik-VERSION-setup.exe      the per-user installer (NSIS)
+#   Zembrik-VERSION.msi            the per-machine package (Windows Installer)
 #   winget/                        the Windows Package Manager's manifests
+#   Zembrik-VERSION.spdx.json      the bill of materials (SPDX 2.3)
 #   SHA256SUMS                     over every file above
 #
 #   release.sh                     builds the product from scratch in build/release
@@ -137,7 +139,7 @@ done
 # Every file of the release, module by module (packaging/release.py).
 "$py" "$pack/release.py" make "$stage" "$made" version="$version" publisher="$publisher" \
   winget_id="$ZEMBRIK_WINGET_ID" installer_url="$ZEMBRIK_INSTALLER_URL" \
-  release_notes_url="$ZEMBRIK_RELEASE_NOTES_URL" license="$ZEMBRIK_LICENSE"
+  release_notes_url="$ZEMBRIK_RELEASE_NOTES_URL" license="$ZEMBRIK_LICENSE" build="$build"
 (cd "$made" && sha256sum --quiet -c SHA256SUMS)
 
 # Complete: the previous release's files make way for this one's.

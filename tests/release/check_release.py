@@ -438,6 +438,94 @@ def check_msi_module(path, facts, r):
     r.check(this["Component"] == that["Component"], f"the components differ between versions {facts.version} and {other}")
 
 
+def check_sbom_module(path, facts, r):
+    """The bill of materials: SPDX 2.3's required fields, valid licence
+    expressions, every other file of the release with its hashes, the exe and
+    what it links statically, by version."""
+    import json
+
+    from license_expression import get_spdx_licensing
+
+    try:
+        doc = json.loads(read(path).decode("utf-8"))
+    except ValueError as e:
+        r.check(False, f"{os.path.basename(path)} is not JSON in UTF-8: {e}")
+        return
+    name = os.path.basename(path)
+    top = {k: doc.get(k) for k in ("spdxVersion", "dataLicense", "SPDXID")}
+    r.check(top == {"spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT"},
+            f"{name}: {top}")
+    r.check(doc.get("name") and re.fullmatch(r"[a-z][a-z0-9+.-]*://[^#\s]+", str(doc.get("documentNamespace"))) is not None,
+            f"{name}: no name, or the namespace {doc.get('documentNamespace')!r} is no URI without '#'")
+    info = doc.get("creationInfo") or {}
+    when = datetime.datetime.fromtimestamp(facts.epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    r.check(info.get("created") == when and info.get("creators"),
+            f"{name}: created {info.get('created')}, not the commit's {when}, or no creators")
+    packages, files = doc.get("packages") or [], doc.get("files") or []
+    ids = [e.get("SPDXID") for e in packages + files] + ["SPDXRef-DOCUMENT"]
+    r.check(len(ids) == len(set(ids)) and all(re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", str(i)) for i in ids),
+            f"{name}: SPDX identifiers not unique or not of SPDX's form: {ids}")
+    for p in packages:
+        missing = [k for k in ("name", "downloadLocation", "versionInfo", "licenseConcluded") if not p.get(k)]
+        r.check(not missing, f"{name}: package {p.get('name')} lacks {missing}")
+
+    licensing = get_spdx_licensing()
+    extracted = {e.get("licenseId") for e in doc.get("hasExtractedLicensingInfos") or []}
+    for e in packages + files:
+        for field in ("licenseConcluded", "licenseDeclared"):
+            expr = e.get(field)
+            if expr in (None, "NOASSERTION", "NONE"):
+                continue
+            # A LicenseRef is the document's own, told in hasExtractedLicensingInfos;
+            # every other key must be SPDX's.
+            refs = set(re.findall(r"LicenseRef-[A-Za-z0-9.-]+", expr))
+            errors = licensing.validate(re.sub(r"LicenseRef-[A-Za-z0-9.-]+", "MIT", expr)).errors
+            r.check(not errors and refs <= extracted,
+                    f"{name}: {e.get('SPDXID')} {field} {expr!r} is no valid licence expression: {errors or refs - extracted}")
+
+    # Every other file of the release, and the exe, with hashes that match.
+    dist = os.path.dirname(path)
+    others = sorted(os.path.relpath(os.path.join(b, n), dist).replace(os.sep, "/")
+                    for b, _, ns in os.walk(dist) for n in ns)
+    others = [f for f in others if f not in (name, "SHA256SUMS")]
+    listed = {e.get("fileName", "")[2:]: e for e in files}
+    with zipfile.ZipFile(facts.path("zip")) as z:
+        exe = z.read("Zembrik.exe")
+    r.check(sorted(listed) == sorted(others + ["Zembrik.exe"]), f"{name} lists {sorted(listed)}, not {others} and the exe")
+    for f, e in listed.items():
+        data = exe if f == "Zembrik.exe" else read(os.path.join(dist, f)) if os.path.isfile(os.path.join(dist, f)) else b""
+        sums = {c.get("algorithm"): c.get("checksumValue") for c in e.get("checksums") or []}
+        r.check(sums == {"SHA1": hashlib.sha1(data).hexdigest(), "SHA256": sha256(data)},
+                f"{name}: the hashes of {f} are not the file's")
+
+    by_id = {e.get("SPDXID"): e for e in packages + files}
+    links = {(x.get("spdxElementId"), x.get("relationshipType"), x.get("relatedSpdxElement"))
+             for x in doc.get("relationships") or []}
+    dangling = [l for l in links if not {l[0], l[2]} <= set(ids)]
+    r.check(not dangling, f"{name}: relationships name what the document lacks: {dangling}")
+    exe_id = listed.get("Zembrik.exe", {}).get("SPDXID")
+    program = [p for p in packages if p.get("name") == PRODUCT]
+    r.check(program and program[0].get("versionInfo") == facts.version and
+            ("SPDXRef-DOCUMENT", "DESCRIBES", program[0].get("SPDXID")) in links,
+            f"{name} does not describe Zembrik {facts.version}")
+    for f in (facts.path("zip"), facts.path("setup"), facts.path("msi")):
+        f_id = listed.get(os.path.basename(f), {}).get("SPDXID")
+        r.check((f_id, "CONTAINS", exe_id) in links, f"{name}: {os.path.basename(f)} does not contain the exe")
+    static = {by_id[l[2]].get("name"): by_id[l[2]] for l in links if l[:2] == (exe_id, "STATIC_LINK") and l[2] in by_id}
+    banner = re.search(rb"inflate (\d+(?:\.\d+)+)", exe)
+    zlib = static.get("zlib", {})
+    r.check(banner and zlib.get("versionInfo") == banner.group(1).decode() and zlib.get("licenseConcluded") == "Zlib",
+            f"{name}: zlib is {zlib.get('versionInfo')} ({zlib.get('licenseConcluded')}), "
+            f"the exe's banner says {banner and banner.group(1)}")
+    gcc = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "g++-mingw-w64-i686-win32"], capture_output=True,
+                         text=True).stdout
+    for runtime in ("libstdc++", "libgcc"):
+        got = static.get(runtime, {}).get("versionInfo")
+        r.check(got is not None and gcc.startswith(got + "-"),
+                f"{name}: the exe links {runtime} {got}, not the compiler's version (Debian {gcc})")
+    r.check("mingw-w64-runtime" in static, f"{name}: the C runtime's pieces are missing: {sorted(static)}")
+
+
 def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
     under the environment)."""
