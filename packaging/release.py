@@ -14,7 +14,7 @@ bytes from the same inputs:
                                         the licence notices of what the exe holds
     release.py zip OUT NAME=PATH...     a zip of the files in this order, times pinned
     release.py pin-stamp EXE            the PE header's time stamp set to SOURCE_DATE_EPOCH
-    release.py winget DIR KEY=VALUE...  the winget manifests of the installer (winget.py)
+    release.py winget DIR KEY=VALUE...  the winget manifests of the installers (winget.py)
     release.py sums DIR                 SHA256SUMS over every file under DIR
     release.py make STAGE OUT KEY=VALUE...
                                         every file of the release (MODULES, in order)
@@ -186,7 +186,13 @@ def write_winget(directory, v):
     import winget  # beside this file
 
     released = datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
-    files = winget.manifests(v, released, sha256(v["installer"]).upper())
+    package = None
+    if v.get("msi"):
+        import msi  # beside this file
+
+        package = {"url": v["msi_url"], "sha256": sha256(v["msi"]).upper(),
+                   "product_code": msi.product_code(v["version"]), "upgrade_code": msi.UPGRADE_CODE}
+    files = winget.manifests(v, released, sha256(v["installer"]).upper(), package)
     os.makedirs(directory, exist_ok=True)
     for name, body in files.items():
         with open(os.path.join(directory, name), "w", encoding="utf-8", newline="\n") as f:
@@ -276,6 +282,8 @@ def make_winget(r, path):
         "id": r.values["winget_id"], "version": r.version, "publisher": r.publisher,
         "installer": r.path("setup"),
         "installer_url": r.values["installer_url"].replace("@VERSION@", r.version),
+        "msi": r.path("msi"),
+        "msi_url": r.values["msi_url"].replace("@VERSION@", r.version),
         "release_notes_url": r.values.get("release_notes_url", "").replace("@VERSION@", r.version),
         "license": r.values["license"],
     })

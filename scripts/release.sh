@@ -138,7 +138,7 @@ done
 
 # Every file of the release, module by module (packaging/release.py).
 "$py" "$pack/release.py" make "$stage" "$made" version="$version" publisher="$publisher" \
-  winget_id="$ZEMBRIK_WINGET_ID" installer_url="$ZEMBRIK_INSTALLER_URL" \
+  winget_id="$ZEMBRIK_WINGET_ID" installer_url="$ZEMBRIK_INSTALLER_URL" msi_url="$ZEMBRIK_MSI_URL" \
   release_notes_url="$ZEMBRIK_RELEASE_NOTES_URL" license="$ZEMBRIK_LICENSE" build="$build"
 (cd "$made" && sha256sum --quiet -c SHA256SUMS)
 
@@ -155,7 +155,7 @@ rmdir "$made"
 echo "== ${dist#$root/}/"
 (cd "$dist" && find . -type f | sort | sed 's|^\./||' | while read -r f; do printf '%9d  %s\n' "$(stat -c %s "$f")" "$f"; done)
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
-for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_RELEASE_NOTES_URL; do
+for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_MSI_URL ZEMBRIK_RELEASE_NOTES_URL; do
   case "${!setting}" in
     *example.invalid*) echo "note: the winget manifests give a placeholder address: set $setting (packaging/release.conf)" ;;
   esac

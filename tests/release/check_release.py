@@ -238,7 +238,7 @@ def check_yaml_writer(r):
     r.check(back == tricky, f"the manifests' YAML writer changes values: {back}")
 
 
-def check_winget(directory, version, publisher, installer, settings, r):
+def check_winget(directory, version, publisher, installer, settings, r, package=None):
     docs = {}
     for name in sorted(os.listdir(directory)):
         data = read(os.path.join(directory, name))
@@ -278,7 +278,10 @@ def check_winget(directory, version, publisher, installer, settings, r):
 
     inst = kinds["installer"][1]
     entries = inst.get("Installers") or [{}]
-    r.check(len(entries) == 1, f"{len(entries)} installers listed, expected one")
+    r.check(len(entries) == (2 if package else 1), f"{len(entries)} installers listed, expected the per-user installer"
+            + (" and the per-machine package" if package else ""))
+    if package and len(entries) > 1:
+        check_winget_msi({**inst, **entries[1]}, version, publisher, package, settings, r)
     one = {**inst, **entries[0]}
     r.check(str(one.get("InstallerSha256", "")).lower() == sha256(read(installer)),
             "the installer manifest's InstallerSha256 is not the installer's SHA-256")
@@ -324,7 +327,8 @@ def check_winget_module(path, facts, r):
     names = os.listdir(path) if os.path.isdir(path) else []
     r.check(len(names) == 4, f"winget/ holds {names}: expected the version, installer and two locale manifests")
     if names and os.path.isfile(facts.path("setup")):
-        check_winget(path, facts.version, facts.publisher, facts.path("setup"), facts.settings, r)
+        check_winget(path, facts.version, facts.publisher, facts.path("setup"), facts.settings, r,
+                     facts.path("msi"))
 
 
 def msi_tables(path, *names):
@@ -526,14 +530,34 @@ def check_sbom_module(path, facts, r):
     r.check("mingw-w64-runtime" in static, f"{name}: the C runtime's pieces are missing: {sorted(static)}")
 
 
+def check_winget_msi(entry, version, publisher, package, settings, r):
+    """The manifest's second installer: the per-machine package, with msiexec's
+    switches and its codes."""
+    r.check(entry.get("InstallerType") in ("wix", "msi"), f"the package's InstallerType is {entry.get('InstallerType')}")
+    r.check(entry.get("Scope") == "machine", f"the package's Scope is {entry.get('Scope')}, not machine")
+    r.check(entry.get("Architecture") == "x86", f"the package's Architecture is {entry.get('Architecture')}")
+    r.check(str(entry.get("InstallerSha256", "")).lower() == sha256(read(package)),
+            "the package's InstallerSha256 is not the package's SHA-256")
+    r.check(entry.get("InstallerUrl") == settings["msi_url"],
+            f"the package's InstallerUrl is {entry.get('InstallerUrl')}, not the setting {settings['msi_url']}")
+    switches = entry.get("InstallerSwitches") or {}
+    r.check("/S" not in switches.values(), f"the package would be given the per-user installer's switches: {switches}")
+    code = msi.product_code(version)
+    r.check(entry.get("ProductCode") == code, f"the package's ProductCode is {entry.get('ProductCode')}, not {code}")
+    apps = (entry.get("AppsAndFeaturesEntries") or [{}])[0]
+    r.check(apps == {"DisplayName": PRODUCT, "Publisher": publisher, "DisplayVersion": version, "ProductCode": code,
+                     "UpgradeCode": msi.UPGRADE_CODE}, f"the package's AppsAndFeaturesEntries is {apps}")
+
+
 def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
     under the environment)."""
     out = subprocess.run(
-        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL"', "_",
-         os.path.join(ROOT, "packaging", "release.conf")], capture_output=True, text=True, check=True).stdout
-    installer_url, notes_url = out.split("\n")[:2]
-    return {"installer_url": installer_url, "release_notes_url": notes_url}
+        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL" '
+         '"$ZEMBRIK_MSI_URL"', "_", os.path.join(ROOT, "packaging", "release.conf")],
+        capture_output=True, text=True, check=True).stdout
+    installer_url, notes_url, msi_url = out.split("\n")[:3]
+    return {"installer_url": installer_url, "release_notes_url": notes_url, "msi_url": msi_url}
 
 
 def main():
