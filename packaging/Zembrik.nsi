@@ -68,6 +68,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
 !define MUI_HEADERIMAGE_BITMAP "${HEADER_BITMAP}"
 !define MUI_HEADERIMAGE_UNBITMAP "${HEADER_BITMAP}"
 
+!define MUI_CUSTOMFUNCTION_GUIINIT MachineInstallNote
 !define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
 !define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
@@ -156,6 +157,9 @@ LangString UninstalledTitle ${LANG_SIMPCHINESE} "卸载完成"
 LangString UninstalledSubtitle ${LANG_ENGLISH} "${PRODUCT} has been removed from your computer."
 LangString UninstalledSubtitle ${LANG_TRADCHINESE} "已從您的電腦移除 ${PRODUCT}。"
 LangString UninstalledSubtitle ${LANG_SIMPCHINESE} "已从您的电脑中删除 ${PRODUCT}。"
+LangString MachineInstalled ${LANG_ENGLISH} "${PRODUCT} is already installed for all users of this computer. This installs another copy for you alone, with its own shortcut and its own entry in Settings > Apps; removing one leaves the other."
+LangString MachineInstalled ${LANG_TRADCHINESE} "這台電腦已為所有使用者安裝了 ${PRODUCT}。本安裝程式會另外為您個人安裝一份，有自己的捷徑以及「設定 > 應用程式」中的項目；移除其中一份不會影響另一份。"
+LangString MachineInstalled ${LANG_SIMPCHINESE} "这台电脑已为所有用户安装了 ${PRODUCT}。本安装程序将另外为您个人安装一份，有自己的快捷方式以及“设置 > 应用”中的条目；删除其中一份不会影响另一份。"
 
 ; Windows refuses to open an exe for writing while a process runs it: that is
 ; how a copy of the program running from the install folder shows. Asked
@@ -205,6 +209,17 @@ Function .onInit
   SetShellVarContext current
   Call ChooseLanguage
   Call WaitUntilClosed
+FunctionEnd
+
+; Where the per-machine package has installed Zembrik for all users (it keeps
+; which shortcut it made under HKLM\Software\Zembrik), the user is told that
+; this is a second install, their own; they may go on. Shown once the wizard's
+; language is in force, so not in .onInit; never when silent.
+Function MachineInstallNote
+  ReadRegStr $0 HKLM "Software\${PRODUCT}" "StartMenuShortcut"
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONINFORMATION "$(MachineInstalled)"
+  ${EndIf}
 FunctionEnd
 
 ; The status line says what happens in our words, not file by file.

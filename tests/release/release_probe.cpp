@@ -5,6 +5,7 @@
 //   release_probe.exe uninstall UNINSTALLER
 //   release_probe.exe machine [MSIEXEC ARGUMENTS...]
 //   release_probe.exe msiexec MSIEXEC ARGUMENTS...
+//   release_probe.exe notice INSTALLER
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
@@ -34,7 +35,10 @@
 // while "msiexec ARGUMENTS" runs (program.window, locked_msiexec.exit,
 // program.exit). "msiexec" runs msiexec alone and prints msiexec.exit: its
 // exit code whole (a Linux exit status, as wine hands it on, keeps only the
-// low byte: 1603 would read 67).
+// low byte: 1603 would read 67). "notice" starts the per-user installer where
+// the per-machine install exists: it prints the box the installer shows
+// first (page=machine_box), presses OK, prints the welcome page that follows
+// and cancels it (notice.exit, the installer's exit code).
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -294,6 +298,28 @@ void RunInstalled(const std::wstring& exe, const std::wstring& installer) {
     Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
 }
 
+int Notice(const std::wstring& installer) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(installer, L"", pi)) return 1;
+    HWND box = nullptr;
+    if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
+        PrintPage("machine_box", box);
+        Press(box, IDOK);
+        HWND frame = nullptr;
+        if (e2e::WaitFor([&] { return (frame = FindDialog(pi.dwProcessId)) != nullptr && frame != box; },
+                         std::chrono::seconds(120))) {
+            PrintPage("welcome", frame);
+            Press(frame, IDCANCEL);
+        } else {
+            Fail("no welcome page after the box within 120 s");
+            TerminateProcess(pi.hProcess, 1);
+        }
+    }
+    Print("notice.exit", std::to_wstring(Finish(pi, "the installer")));
+    CoUninitialize();
+    return failures ? 1 : 0;
+}
+
 long Msiexec(int argc, wchar_t** argv) {
     wchar_t system[MAX_PATH] = L"";
     GetSystemDirectoryW(system, MAX_PATH);
@@ -339,6 +365,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"wizard") return Wizard(argv[2]);
     if (argc == 3 && std::wstring(argv[1]) == L"uninstall") return Uninstall(argv[2]);
     if (argc >= 2 && std::wstring(argv[1]) == L"machine") return Machine(argc, argv);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2]);
     if (argc >= 3 && std::wstring(argv[1]) == L"msiexec") {
         Print("msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
         return failures ? 1 : 0;

@@ -27,6 +27,7 @@ without a word (Windows: at the next restart, with 3010).
 import argparse
 import hashlib
 import os
+import re
 import subprocess
 import sys
 
@@ -42,6 +43,8 @@ PRODUCT = "Zembrik"
 UNINSTALL = r"Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall"
 USER_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall" + "\\" + PRODUCT
 DESCRIPTION = {"en": "A one-minute countdown timer", "zh-TW": msi.CHINESE}
+# How the per-user installer's box begins where the per-machine install exists.
+NOTICE = {"en": "Zembrik is already installed for all users of this computer.", "zh-TW": "這台電腦已為所有使用者安裝了 Zembrik。"}
 # The shortcut Wine's msiexec puts into the installing user's Start menu.
 WINE_USER_SHORTCUT = os.path.join("Microsoft", "Windows", "Start Menu", "Programs", "Zembrik.lnk")
 
@@ -247,6 +250,21 @@ def main():
     refused = changes(installed["files"], now["files"]) + machine_changes(installed, now, source_list) + \
         changes(installed["user"], now["user"])
     check(not refused, "and changes nothing" + show(refused))
+
+    step("the per-user installer where the per-machine install exists: it says so in the user's language")
+    done = wine(args.probe, "notice", windows_path(args.setup))
+    output = done.stdout.decode("utf-8", "replace")
+    facts = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    check(done.returncode == 0, f"release_probe.exe saw the box and the welcome page: {done.returncode} {facts.get('error', '')}")
+    texts = [t for c, i, t in inst.pages(output).get("machine_box", []) if c == "Static"]
+    words = NOTICE[language]
+    check(any(t.startswith(words) for t in texts), f"the box says {words!r}…: {texts}")
+    other = inst.HAN if language == "en" else re.compile(r"[A-Za-z]{2,}")
+    stray = [t for t in texts if other.search(t.replace(PRODUCT, "").replace("Settings > Apps", ""))]
+    check(not stray, f"the box has no text in another language than {language}: {stray}")
+    check(bool(inst.pages(output).get("welcome")), "the wizard goes on after it")
+    check(facts.get("notice.exit") not in (None, "0") and USER_KEY not in snapshot()["user"],
+          f"cancelled there, it installed nothing: {facts.get('notice.exit')}")
 
     step("the per-user installer beside it, each removed alone")
     done = wine(args.setup, "/S")
