@@ -220,11 +220,12 @@ class Module:
     byte for byte the same (a file the release's tests compare; the files
     that only list others, the manifests and the sums, follow from those)."""
 
-    def __init__(self, key, pattern, make, check, compare=False, members=None):
+    def __init__(self, key, pattern, make, check, compare=False, members=None, nested=False):
         self.key, self.pattern, self.make, self.check = key, pattern, make, check
         self.compare = compare
-        # A directory module: the pattern of the files it holds.
-        self.members = members
+        # A directory module: the pattern of the files it holds, and whether
+        # it holds folders of them too.
+        self.members, self.nested = members, nested
 
     def name(self, version):
         return self.pattern.replace("VERSION", version)
@@ -307,9 +308,23 @@ def make_sums(r, path):
     sums(r.out)
 
 
+def make_site(r, path):
+    # packaging/site.py, by its path: "site" is Python's own module too.
+    import importlib.util
+
+    found = importlib.util.spec_from_file_location("zembrik_site", os.path.join(HERE, "site.py"))
+    home = importlib.util.module_from_spec(found)
+    found.loader.exec_module(home)
+
+    home.build_site(r.out, path)
+    problems = home.check_site(r.out, path)
+    if problems:
+        sys.exit("release.py: the home page:\n" + "\n".join(f"  {p}" for p in problems))
+
+
 # The release's files in the order they are made: a file made from others
-# (the manifests name the installers' hashes, the sums every file) comes after
-# them. A new release file is its make step, its check, and one line here.
+# (the manifests name the installers' hashes, the sums every file before
+# them) comes after them. A new release file is its make step, its check, and one line here.
 MODULES = [
     Module("zip", "Zembrik-VERSION-portable.zip", make_zip, "check_zip_module", compare=True),
     Module("setup", "Zembrik-VERSION-setup.exe", make_setup, "check_setup_module", compare=True),
@@ -317,6 +332,8 @@ MODULES = [
     Module("winget", "winget", make_winget, "check_winget_module", members="*.yaml"),
     Module("sbom", "Zembrik-VERSION.spdx.json", make_sbom, "check_sbom_module", compare=True),
     Module("sums", "SHA256SUMS", make_sums, "check_sums_module"),
+    # The home page offers the summed files, with their sums.
+    Module("site", "site", make_site, "check_site_module", members="*", nested=True),
 ]
 
 
@@ -340,7 +357,7 @@ def owned():
     lines = []
     for m in MODULES:
         if m.members:
-            lines += [f"d {m.glob()}", f"f {m.glob()}/{m.members}"]
+            lines += [f"d {m.glob()}"] + ([f"d {m.glob()}/*"] if m.nested else []) + [f"f {m.glob()}/{m.members}"]
         else:
             lines.append(f"f {m.glob()}")
     return lines

@@ -7,6 +7,8 @@
 #   winget/                        the Windows Package Manager's manifests
 #   Zembrik-VERSION.spdx.json      the bill of materials (SPDX 2.3)
 #   SHA256SUMS                     over every file above
+#   site/                          the home page, made from the files above
+#                                  (packaging/site.py)
 #
 #   release.sh                     builds the product from scratch in build/release
 #   release.sh --prebuilt DIR      packs DIR/Zembrik.exe, built from this commit, instead
@@ -58,11 +60,11 @@ release_path() {
     # shellcheck disable=SC2254 # the module's name pattern, a glob
     case "$1" in
       ${entry#? })
-        if [ "${entry%% *}" = d ]; then [ -d "$2/$1" ] && [ ! -L "$2/$1" ]; else [ -f "$2/$1" ] && [ ! -L "$2/$1" ]; fi
-        return ;;
+        [ ! -L "$2/$1" ] || continue
+        if [ "${entry%% *}" = d ]; then [ -d "$2/$1" ] && return 0; else [ -f "$2/$1" ] && return 0; fi ;;
     esac
   done
-  false
+  return 1
 }
 # Refuses an output path that is not a directory, or a directory holding
 # anything a release does not write.
@@ -161,7 +163,7 @@ for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_MSI_URL ZEMBRIK_RELEASE_NOTES_URL; 
   esac
 done
 if [ -n "${ZEMBRIK_SIGN_PKCS12:-}" ]; then
-  echo "Signed with Authenticode (SHA-256) by the certificate in $ZEMBRIK_SIGN_PKCS12: Zembrik.exe, the uninstaller and the installer."
+  echo "Signed with Authenticode (SHA-256) by the certificate in $ZEMBRIK_SIGN_PKCS12: Zembrik.exe, the uninstaller, the installer and the per-machine package."
 else
   echo "UNSIGNED release: no code-signing certificate was given (ZEMBRIK_SIGN_PKCS12), so Windows will name no publisher for these files."
 fi

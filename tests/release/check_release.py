@@ -11,7 +11,8 @@ each slip:
 Checked: the files are exactly those of the release's modules
 (packaging/release.py's MODULES), and each passes its module's check here
 (check_<key>_module): the portable zip, the installer, the four winget
-manifests, and SHA256SUMS covering each; one version throughout
+manifests, SHA256SUMS covering every file before it, and the home page in
+site/ (packaging/site.py's own check: its downloads, sizes and sums); one version throughout
 (version.h, the exe's version resource, the file names, the installer's own
 version resource, README.txt and every manifest); the zip's entries, their
 order and pinned times, and its exe through check_pe.py; both users' READMEs
@@ -49,6 +50,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 winget = load("winget", "packaging", "winget.py")
 release = load("release", "packaging", "release.py")
 msi = load("msi", "packaging", "msi.py")
+site = load("site", "packaging", "site.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
@@ -84,34 +86,47 @@ class Facts:
         return os.path.join(self.dist, release.module(key).name(self.version))
 
 
-def check_files(dist, version, r):
-    """The release holds exactly its modules' files (a directory module: the
-    files it holds of its pattern) and nothing else."""
-    found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
-                   for base, _, names in os.walk(dist) for n in names)
-    expected = []
-    for m in release.MODULES:
+def module_files(dist, version, modules):
+    """The files of these modules as the release holds them (a directory
+    module: the files under it of its pattern)."""
+    files = []
+    for m in modules:
         name = m.name(version)
         if m.members:
-            held = os.listdir(os.path.join(dist, name)) if os.path.isdir(os.path.join(dist, name)) else []
-            expected += [f"{name}/{n}" for n in held if fnmatch.fnmatchcase(n, m.members)]
+            top = os.path.join(dist, name)
+            held = [os.path.relpath(os.path.join(b, n), top).replace(os.sep, "/")
+                    for b, _, ns in os.walk(top) for n in ns] if os.path.isdir(top) else []
+            files += [f"{name}/{n}" for n in held
+                      if fnmatch.fnmatchcase(n, m.members) and (m.nested or "/" not in n)]
         else:
-            expected.append(name)
-    expected.sort()
+            files.append(name)
+    return sorted(files)
+
+
+def before(key):
+    """The modules made before this one."""
+    keys = [m.key for m in release.MODULES]
+    return release.MODULES[:keys.index(key)]
+
+
+def check_files(dist, version, r):
+    """The release holds exactly its modules' files and nothing else."""
+    found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
+                   for base, _, names in os.walk(dist) for n in names)
+    expected = module_files(dist, version, release.MODULES)
     r.check(found == expected, f"the release holds {found}, expected {expected}")
     return found
 
 
 def check_sums_module(path, facts, r):
+    """SHA256SUMS covers every file made before it."""
     dist = os.path.dirname(path)
-    found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
-                   for base, _, names in os.walk(dist) for n in names)
+    found = [f for f in module_files(dist, facts.version, before("sums")) if os.path.isfile(os.path.join(dist, f))]
     listed = {}
     for line in read(path).decode().splitlines():
         digest, _, name = line.partition("  ")
         listed[name] = digest
-    r.check(sorted(listed) == [f for f in found if f != "SHA256SUMS"],
-            f"SHA256SUMS lists {sorted(listed)}, not every other file of the release")
+    r.check(sorted(listed) == found, f"SHA256SUMS lists {sorted(listed)}, not every file made before it: {found}")
     for name, digest in listed.items():
         if os.path.isfile(os.path.join(dist, name)):
             r.check(sha256(read(os.path.join(dist, name))) == digest, f"SHA256SUMS: {name} does not match")
@@ -489,9 +504,7 @@ def check_sbom_module(path, facts, r):
 
     # Every other file of the release, and the exe, with hashes that match.
     dist = os.path.dirname(path)
-    others = sorted(os.path.relpath(os.path.join(b, n), dist).replace(os.sep, "/")
-                    for b, _, ns in os.walk(dist) for n in ns)
-    others = [f for f in others if f not in (name, "SHA256SUMS")]
+    others = module_files(dist, facts.version, before("sbom"))
     listed = {e.get("fileName", "")[2:]: e for e in files}
     with zipfile.ZipFile(facts.path("zip")) as z:
         exe = z.read("Zembrik.exe")
@@ -547,6 +560,14 @@ def check_winget_msi(entry, version, publisher, package, settings, r):
     apps = (entry.get("AppsAndFeaturesEntries") or [{}])[0]
     r.check(apps == {"DisplayName": PRODUCT, "Publisher": publisher, "DisplayVersion": version, "ProductCode": code,
                      "UpgradeCode": msi.UPGRADE_CODE}, f"the package's AppsAndFeaturesEntries is {apps}")
+
+
+def check_site_module(path, facts, r):
+    """The home page, by packaging/site.py's own check: the summed downloads,
+    their sizes and sums."""
+    r.check(os.path.isfile(os.path.join(path, "index.html")), "the release has no home page (site/index.html)")
+    for problem in site.check_site(facts.dist, path):
+        r.check(False, f"the home page: {problem}")
 
 
 def settings():
