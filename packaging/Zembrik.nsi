@@ -215,6 +215,18 @@ FunctionEnd
 
 Function GuiInit
   Call WaitUntilClosed
+  Call MachineInstallNote
+FunctionEnd
+
+; Where the per-machine package has installed Zembrik for all users (it keeps
+; which shortcut it made under HKLM\Software\Zembrik), the user is told that
+; this is a second install, their own; they may go on. Shown once the wizard's
+; language is in force (from GuiInit), so not in .onInit; never when silent.
+Function MachineInstallNote
+  ReadRegStr $0 HKLM "Software\${PRODUCT}" "StartMenuShortcut"
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONINFORMATION "$(MachineInstalled)"
+  ${EndIf}
 FunctionEnd
 
 ; The status line says what happens in our words, not file by file.

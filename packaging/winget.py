@@ -61,10 +61,12 @@ def yaml_document(schema, fields):
     return "\n".join([header, ""] + emit(fields, 0)) + "\n"
 
 
-def manifests(v, released, installer_sha256):
+def manifests(v, released, installer_sha256, msi=None):
     """File name -> text. v: id, version, publisher, installer_url, license,
     release_notes_url (may be empty); released: the release's date (ISO);
-    installer_sha256: the installer's SHA-256 in hex."""
+    installer_sha256: the installer's SHA-256 in hex; msi: the per-machine
+    package, listed as a second installer (url, sha256, product_code,
+    upgrade_code), or None."""
     ident, ver = v["id"], v["version"]
     common = {"PackageIdentifier": ident, "PackageVersion": ver}
     notes = {"ReleaseNotesUrl": v["release_notes_url"]} if v.get("release_notes_url") else {}
@@ -93,7 +95,24 @@ def manifests(v, released, installer_sha256):
                 "Architecture": "x86",
                 "InstallerUrl": v["installer_url"],
                 "InstallerSha256": installer_sha256,
-            }],
+            }] + ([{
+                # The per-machine package: its own type, scope, switches
+                # (msiexec's, not the per-user installer's /S above) and entry.
+                "Architecture": "x86",
+                "InstallerType": "wix",
+                "Scope": "machine",
+                "InstallerUrl": msi["url"],
+                "InstallerSha256": msi["sha256"],
+                "InstallerSwitches": {"Silent": "/quiet", "SilentWithProgress": "/passive"},
+                "ProductCode": msi["product_code"],
+                "AppsAndFeaturesEntries": [{
+                    "DisplayName": PRODUCT,
+                    "Publisher": v["publisher"],
+                    "DisplayVersion": ver,
+                    "ProductCode": msi["product_code"],
+                    "UpgradeCode": msi["upgrade_code"],
+                }],
+            }] if msi else []),
             "ManifestType": "installer",
         }),
     }

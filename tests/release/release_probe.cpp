@@ -4,6 +4,9 @@
 //   release_probe.exe wizard INSTALLER
 //   release_probe.exe uninstall UNINSTALLER
 //   release_probe.exe uninstall-running
+//   release_probe.exe machine [MSIEXEC ARGUMENTS...]
+//   release_probe.exe msiexec MSIEXEC ARGUMENTS...
+//   release_probe.exe notice INSTALLER
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
@@ -27,6 +30,19 @@
 // "uninstall-running" runs the installed program and meanwhile its uninstaller,
 // and prints the box that the uninstaller shows (page=uninstall_running_box,
 // its texts as above) before it is cancelled, then program.exit.
+// "machine" looks at the per-machine install instead: it prints
+//   program_files_x86, common_programs, programs   the shell's folders
+//   link.where                 common or user: the Start menu that holds the
+//                              Zembrik.lnk read (the common one first)
+//   link.*                     as above
+// and with arguments runs the installed program from the 32-bit Program Files
+// while "msiexec ARGUMENTS" runs (program.window, locked_msiexec.exit,
+// program.exit). "msiexec" runs msiexec alone and prints msiexec.exit: its
+// exit code whole (a Linux exit status, as wine hands it on, keeps only the
+// low byte: 1603 would read 67). "notice" starts the per-user installer where
+// the per-machine install exists: it prints the box the installer shows
+// first (page=machine_box), presses OK, prints the welcome page that follows
+// and cancels it (notice.exit, the installer's exit code).
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -316,6 +332,63 @@ int UninstallWhileRunning(const std::wstring& folder) {
     return failures ? 1 : 0;
 }
 
+int Notice(const std::wstring& installer) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(installer, L"", pi)) return 1;
+    HWND box = nullptr;
+    if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
+        PrintPage("machine_box", box);
+        Press(box, IDOK);
+        HWND frame = nullptr;
+        if (e2e::WaitFor([&] { return (frame = FindDialog(pi.dwProcessId)) != nullptr && frame != box; },
+                         std::chrono::seconds(120))) {
+            PrintPage("welcome", frame);
+            Press(frame, IDCANCEL);
+        } else {
+            Fail("no welcome page after the box within 120 s");
+            TerminateProcess(pi.hProcess, 1);
+        }
+    }
+    Print("notice.exit", std::to_wstring(Finish(pi, "the installer")));
+    CoUninitialize();
+    return failures ? 1 : 0;
+}
+
+long Msiexec(int argc, wchar_t** argv) {
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring switches;
+    for (int i = 2; i < argc; ++i) switches += (i > 2 ? L" " : L"") + std::wstring(argv[i]);
+    PROCESS_INFORMATION pi{};
+    if (!Start(std::wstring(system) + L"\\msiexec.exe", switches, pi)) return -1;
+    return Finish(pi, "msiexec");
+}
+
+int Machine(int argc, wchar_t** argv) {
+    std::wstring x86 = KnownFolder(FOLDERID_ProgramFilesX86);
+    std::wstring common = KnownFolder(FOLDERID_CommonPrograms);
+    std::wstring programs = KnownFolder(FOLDERID_Programs);
+    Print("program_files_x86", x86);
+    Print("common_programs", common);
+    Print("programs", programs);
+    bool inCommon = GetFileAttributesW((common + L"\\Zembrik.lnk").c_str()) != INVALID_FILE_ATTRIBUTES;
+    Print("link.where", inCommon ? L"common" : L"user");
+    ReadLink((inCommon ? common : programs) + L"\\Zembrik.lnk");
+    if (argc > 2) {
+        e2e::Program program(x86 + L"\\Zembrik\\Zembrik.exe");
+        if (!program.Window()) {
+            Fail("the installed program showed no window: " + program.Problem());
+        } else {
+            Print("program.window", e2e::WindowText(program.Window()));
+            Print("locked_msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
+            PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+            Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
+        }
+    }
+    CoUninitialize();
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -327,6 +400,12 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"uninstall") return Uninstall(argv[2]);
     if (argc == 2 && std::wstring(argv[1]) == L"uninstall-running")
         return UninstallWhileRunning(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Zembrik");
+    if (argc >= 2 && std::wstring(argv[1]) == L"machine") return Machine(argc, argv);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2]);
+    if (argc >= 3 && std::wstring(argv[1]) == L"msiexec") {
+        Print("msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
+        return failures ? 1 : 0;
+    }
     std::wstring local = KnownFolder(FOLDERID_LocalAppData);
     std::wstring programs = KnownFolder(FOLDERID_Programs);
     Print("local_app_data", local);
