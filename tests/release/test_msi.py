@@ -259,7 +259,7 @@ def main():
     texts = [t for c, i, t in inst.pages(output).get("machine_box", []) if c == "Static"]
     words = NOTICE[language]
     check(any(t.startswith(words) for t in texts), f"the box says {words!r}…: {texts}")
-    other = inst.HAN if language == "en" else re.compile(r"[A-Za-z]{2,}")
+    other = re.compile(inst.WORDS[language]["foreign"])
     stray = [t for t in texts if other.search(t.replace(PRODUCT, "").replace("Settings > Apps", ""))]
     check(not stray, f"the box has no text in another language than {language}: {stray}")
     check(bool(inst.pages(output).get("welcome")), "the wizard goes on after it")
