@@ -14,10 +14,8 @@ PKGS=(
   debootstrap locales
 )
 
-# The locales that the prefixes' Windows are set to: Wine takes its locale
-# from LANG and LC_ALL, but only when the C library has it (otherwise it
-# quietly falls back to English).
-LOCALES=(zh_TW.UTF-8)
+# LOCALES: the locales that the prefixes' Windows are set to.
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 make_locales() {
   local l wanted=()
   for l in "${LOCALES[@]}"; do
