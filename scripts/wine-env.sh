@@ -85,6 +85,7 @@ zembrik_zh_user="教師一"
 zembrik_release_prefix() {
   local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script
   script="$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
+  mkdir -p "$cache" || return 1
   case "$1" in
     en) bash "$script" "$cache/wine-release-x86_64" plain --undecorated >&2 &&
           echo "$cache/wine-release-x86_64" ;;
@@ -106,6 +107,18 @@ zembrik_use_prefix() {
   done
   if [ -f "$1/.zembrik-env" ]; then source "$1/.zembrik-env"; fi
 }
+
+# The identity a prefix was made for, as values (LANG, LC_ALL, USER, one a
+# line), whatever locale wrote its .zembrik-env; and the one that
+# wine-prefix.sh makes for LOCALE (zh_TW.UTF-8, or empty) and USER.
+zembrik_prefix_identity() {
+  (
+    unset LANG LC_ALL USER
+    if [ -f "$1/.zembrik-env" ]; then source "$1/.zembrik-env"; fi
+    printf '%s\n' "LANG=${LANG-}" "LC_ALL=${LC_ALL-}" "USER=${USER-}"
+  )
+}
+zembrik_identity_values() { printf '%s\n' "LANG=$1" "LC_ALL=$1" "USER=$2"; }
 
 zembrik_wine_major() { "$WINE" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p'; }
 
