@@ -184,7 +184,9 @@ else
   fi
   for language in en zh-TW; do
     echo "== in a prefix of display language $language"
-    base="$(zembrik_release_prefix "$language")"
+    if ! base="$(zembrik_release_prefix "$language")"; then
+      fail "the prefix of display language $language could not be made"; continue
+    fi
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
