@@ -46,7 +46,9 @@ prefixes_here() {
   bash "$root/scripts/e2e-run.sh" --prefixes-only
   XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix en >/dev/null
   XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix zh-TW >/dev/null
+  # The benchmark's prefix is only made (a copy of the bare one, 1.3 GB).
   XDG_CACHE_HOME="$fresh_cache" bash "$root/scripts/bench.sh" --prefix-only
+  rm -rf --one-file-system "$fresh_cache/zembrik/wine-bench-x86_64"
   echo "Wine $here_major: the prefixes were ready after $SECONDS s"
 }
 prefixes_other() {
@@ -136,5 +138,6 @@ step "the run command's build" bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZ
 background "the run command from an empty data home" bash "$root/tests/scripts/test_run.sh"
 step "the release: scripts/release.sh, reproducibility, signing, and the installer under Wine" \
   env XDG_CACHE_HOME="$fresh_cache" bash "$root/tests/release/test_release.sh"
+rm -rf --one-file-system "$fresh_cache"
 echo "== the run command from an empty data home"
 background_wait
