@@ -137,6 +137,9 @@ if [ -z "$prefixes_only" ]; then
 fi
 
 zh_user="$zembrik_zh_user"
+# wine-prefix.sh, without this run's locks (the Wine servers it starts may
+# outlive it by a moment).
+make_prefix() { ( close_locks; exec bash "$root/scripts/wine-prefix.sh" "$@" ); }
 made_prefix() {
   case "$1" in
     design) echo "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" ;;
@@ -146,14 +149,14 @@ made_prefix() {
 for p in $prefixes; do
   dir="$cache/wine-e2e-$p-x86_64"
   case "$p" in
-    design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
-    plain) bash "$root/scripts/wine-prefix.sh" "$dir" plain --undecorated ;;
-    dpi120) bash "$root/scripts/wine-prefix.sh" "$dir" design --dpi 120 \
+    design) make_prefix "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
+    plain) make_prefix "$dir" plain --undecorated ;;
+    dpi120) make_prefix "$dir" design --dpi 120 \
               --aware "Zembrik.exe Zembrik_probe.exe $(basename "$driver") e2e_time_texts.exe" --undecorated ;;
-    styled) bash "$root/scripts/wine-prefix.sh" "$dir" design --undecorated --style light ;;
-    zhtw) bash "$root/scripts/wine-prefix.sh" "$dir" design --undecorated --locale zh-TW --user "$zh_user" ;;
+    styled) make_prefix "$dir" design --undecorated --style light ;;
+    zhtw) make_prefix "$dir" design --undecorated --locale zh-TW --user "$zh_user" ;;
     scaled120|scaled144)
-      bash "$root/scripts/wine-prefix.sh" "$dir" design --dpi "${p#scaled}" --aware "$(basename "$driver")" --undecorated ;;
+      make_prefix "$dir" design --dpi "${p#scaled}" --aware "$(basename "$driver")" --undecorated ;;
   esac || give_up "the $p prefix could not be made"
 done
 if [ -n "$prefixes_only" ]; then exit 0; fi
