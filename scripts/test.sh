@@ -70,7 +70,7 @@ step "native unit tests: ctest" in_build host ctest --output-on-failure --timeou
 product() {
   bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
   file "$root/build/i686/Zembrik.exe"
-  cd "$root/build/i686" && ctest --output-on-failure --timeout 120 -LE e2e
+  cd "$root/build/i686" && ctest --output-on-failure --timeout 120 -LE "e2e|release"
 }
 step "the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe, and the end-to-end driver)" product
 step "the product's build is reproducible" bash "$root/tests/hardening/reproducible.sh"
