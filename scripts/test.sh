@@ -86,13 +86,14 @@ if [ -n "$as_root" ]; then
 else
   step_skipped "the Debian 13 root's scripts (tests/scripts/test_root.sh): they need root to mount and chroot"
 fi
-step "the test command's own scripts" bash "$root/tests/scripts/test_scripts.sh"
 step "fuzzing the description reader, the window's construction and the PNG reader" \
   bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
 
 echo "== the Wine prefixes and the root made in the background"
 background_wait
 step "the end-to-end driver (build/x86_64)" bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
+# Uses the driver and the design and zhtw prefixes of Wine 8 for a few seconds.
+step "the test command's own scripts" bash "$root/tests/scripts/test_scripts.sh"
 
 # Two generations of Wine: Debian 12's Wine 8 on this machine, then Debian 13's
 # Wine 10 in a root of its own (scripts/setup-root.sh, made once in the cache).

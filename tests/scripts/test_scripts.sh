@@ -82,6 +82,16 @@ e2e env ZEMBRIK_E2E_PREFIXES=plain && fail "a run whose prefix another run holds
 expect_reason "a lock held by another run" "another end-to-end run holds"
 kill "$holder" 2>/dev/null || true
 
+if [ "$(zembrik_wine_major)" = 8 ]; then
+  # As a user who is not root, the other generation is skipped (ctest's 77),
+  # with nothing in the summary.
+  code=0
+  ( id() { echo 1000; }; export -f id; e2e env ZEMBRIK_WINE=10 ) || code=$?
+  [ "$code" -eq 77 ] || { cat "$scratch/e2e.out"; fail "Wine 10 as a user who is not root: exit code $code, not 77"; }
+  [ ! -s "$scratch/summary" ] || fail "a skipped run wrote a failure into the summary"
+  rm -f "$scratch/summary"
+fi
+
 echo "== e2e-run.sh: stopped by a signal, it ends both groups and holds no lock"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 built="$root/build/x86_64/e2e_tests.exe"
