@@ -151,6 +151,24 @@ else
   cat "$scratch/inside"; fail "in-root.sh failed"
 fi
 
+echo "== in-root.sh, stopped by a signal, ends its command"
+mkfifo "$scratch/never"
+(cd "$tree" && bash "$tree/scripts/in-root.sh" "$dir" /bin/sh -c 'read never <"$1"' sh "$scratch/never" >/dev/null 2>&1) &
+for _ in $(seq 100); do pgrep -f '^/bin/sh -c read never' >/dev/null && break; sleep 0.2; done
+entered="$(pgrep -f "^bash $tree/scripts/in-root.sh" || true)"
+if [ -n "$entered" ] && pgrep -f '^/bin/sh -c read never' >/dev/null; then
+  kill -TERM $entered
+  for _ in $(seq 50); do pgrep -f '^/bin/sh -c read never' >/dev/null || break; sleep 0.2; done
+  if pgrep -f '^/bin/sh -c read never' >/dev/null; then
+    fail "the command in the root still runs 10 s after in-root.sh was stopped"
+    # A writer at the FIFO's other end lets it end.
+    timeout 5 bash -c 'echo x >"$1"' _ "$scratch/never" || true
+  fi
+else
+  fail "the command to stop did not start in the root"
+fi
+wait
+
 if [ ${#failures[@]} -gt 0 ]; then
   echo "== test failures of the root's scripts"; printf '  - %s\n' "${failures[@]}"; exit 1
 fi
