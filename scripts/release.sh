@@ -4,6 +4,8 @@
 #   Zembrik-VERSION-setup.exe      the per-user installer (NSIS)
 #   winget/                        the Windows Package Manager's manifests
 #   SHA256SUMS                     over every file above
+#   site/                          the home page, made from the files above
+#                                  (packaging/site.py)
 #
 #   release.sh                     builds the product from scratch in build/release
 #   release.sh --prebuilt DIR      packs DIR/Zembrik.exe, built from this commit, instead
@@ -50,7 +52,8 @@ done
 release_path() {
   case "$1" in
     SHA256SUMS|Zembrik-*-portable.zip|Zembrik-*-setup.exe|winget/*.yaml) [ -f "$2/$1" ] && [ ! -L "$2/$1" ] ;;
-    winget) [ -d "$2/$1" ] && [ ! -L "$2/$1" ] ;;
+    site/*) { [ -f "$2/$1" ] || [ -d "$2/$1" ]; } && [ ! -L "$2/$1" ] ;;
+    winget|site) [ -d "$2/$1" ] && [ ! -L "$2/$1" ] ;;
     *) false ;;
   esac
 }
@@ -149,13 +152,16 @@ bash "$pack/make-installer.sh" "$version" "$publisher" "$stage/Zembrik.exe" "$ma
   release_notes_url="${ZEMBRIK_RELEASE_NOTES_URL//@VERSION@/$version}" license="$ZEMBRIK_LICENSE"
 "$py" "$pack/release.py" sums "$made"
 (cd "$made" && sha256sum --quiet -c SHA256SUMS)
+# The home page, from the release as it is summed.
+"$py" "$pack/site.py" build "$made" "$made/site"
+"$py" "$pack/site.py" check "$made" "$made/site"
 
 # Complete: the previous release's files make way for this one's.
 check_out
 mkdir -p "$dist"
 (cd "$dist" && find . -mindepth 1 -depth -print0) | while IFS= read -r -d '' p; do
   p="${p#./}"
-  if [ "$p" = winget ]; then rmdir "$dist/winget"; else rm -f "$dist/$p"; fi
+  if [ -d "$dist/$p" ]; then rmdir "$dist/$p"; else rm -f "$dist/$p"; fi
 done
 for p in "$made"/*; do mv "$p" "$dist/"; done
 rmdir "$made"

@@ -12,6 +12,7 @@ PKGS=(
   icoutils pngcheck python3-pefile imagemagick zopfli
   nsis osslsigncode openssl python3-yaml
   debootstrap locales
+  xdotool chromium
 )
 
 # LOCALES: the locales that the prefixes' Windows are set to.
@@ -30,6 +31,20 @@ make_locales() {
   $SUDO locale-gen >/dev/null
 }
 
+# The home page's tests drive Debian's Chromium from Node.js with the npm
+# packages pinned in tests/site/package-lock.json, installed by npm ci (never
+# a browser of their own). Node.js and npm come with the machine; where they
+# do not, from Debian.
+site_modules() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/site" && pwd)"
+  if cmp -s "$dir/package-lock.json" "$dir/node_modules/.zembrik-installed" 2>/dev/null; then return 0; fi
+  echo "Installing the home page tests' npm packages (npm ci in tests/site)"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  cp "$dir/package-lock.json" "$dir/node_modules/.zembrik-installed"
+}
+command -v npm >/dev/null || PKGS+=(nodejs npm)
+
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -40,6 +55,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ ${#missing[@]} -eq 0 ]; then
   make_locales
+  site_modules
   bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"
   exit 0
 fi
@@ -52,4 +68,5 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 make_locales
+site_modules
 bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"

@@ -7,9 +7,12 @@
 # natively or through the emulator that scripts/setup-i386.sh registers, under
 # two generations of Wine (8 here, 10 in a Debian 13 root), and clang's build
 # in the design prefix under Wine 8; last, the release
-# (tests/release/test_release.sh) and the run command (scripts/run.sh) from an
-# empty data home. Every build that the README gives a command for is made as
-# that command makes it: the five flavours and the benchmarks.
+# (tests/release/test_release.sh), its home page in Chromium
+# (tests/site/test_site.sh), the pictures of the program
+# (scripts/pictures.sh --check), the run command (scripts/run.sh) from an
+# empty data home, and the commands that the README and docs/ give. Every
+# build that the README and docs/ give a command for is made as that command
+# makes it: the five flavours and the benchmarks.
 #
 # Each step runs on its own (scripts/steps.sh): a step that fails is
 # recorded and the next one runs. The summary at the end always prints, with
@@ -21,6 +24,10 @@
 # will do) where it belongs below.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Every bash script started from here on notes itself in this log, which the
+# documentation's step (last) compares with the commands the docs give.
+export ZEMBRIK_COMMAND_LOG="$root/build/docs/commands.log" BASH_ENV="$root/tests/docs/log_invocation.sh"
+mkdir -p "$root/build/docs" && : >"$ZEMBRIK_COMMAND_LOG" && source "$BASH_ENV"
 source "$root/scripts/steps.sh"
 steps_begin "$root/build/test-steps"
 step "the packages (scripts/setup-deps.sh)" bash "$root/scripts/setup-deps.sh"
@@ -65,7 +72,7 @@ in_build() { local dir="$1"; shift; cd "$root/build/$dir" && "$@"; }
 step "native unit tests" bash "$root/scripts/build.sh" host
 step "native unit tests: ctest" in_build host ctest --output-on-failure --timeout 120
 
-# The README's `build.sh i686`, with its defaults whatever an earlier run left
+# docs/building.md's `build.sh i686`, with its defaults whatever an earlier run left
 # in the cache. The end-to-end tests are run by the x86_64 driver below.
 product() {
   bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
@@ -142,3 +149,8 @@ step "the release: scripts/release.sh, reproducibility, signing, and the install
 rm -rf --one-file-system "$fresh_cache"
 echo "== the run command from an empty data home"
 background_wait
+step "the release's home page in Chromium" bash "$root/tests/site/test_site.sh" "$root/build/release-test/first"
+step "the committed pictures against what the rig makes" bash "$root/scripts/pictures.sh" --check
+# Last, as it compares the commands the docs give with every script started.
+docs_step() { python3 "$root/tests/docs/test_check_commands.py" && bash "$root/tests/docs/run_commands.sh"; }
+step "the commands that the README and docs/ give: each run, or marked with why not" docs_step

@@ -9,7 +9,8 @@ each slip:
 --signed  the release is signed: the zip's exe differs from a build by its signature
 
 Checked: the files are exactly the portable zip, the installer, SHA256SUMS and
-the four winget manifests, and SHA256SUMS covers each; one version throughout
+the four winget manifests, and SHA256SUMS covers each, beside the home page in
+site/ (packaging/site.py's own check: its downloads, sizes and sums); one version throughout
 (version.h, the exe's version resource, the file names, the installer's own
 version resource, README.txt and every manifest); the zip's entries, their
 order and pinned times, and its exe through check_pe.py; both users' READMEs
@@ -44,6 +45,7 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 # The release script's own helpers (version, publisher) and its manifest writer.
 winget = load("winget", "packaging", "winget.py")
 release = load("release", "packaging", "release.py")
+site = load("site", "packaging", "site.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
@@ -70,6 +72,12 @@ def read(path):
 def check_files(dist, version, r):
     found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
                    for base, _, names in os.walk(dist) for n in names)
+    # The home page is made from the summed files; packaging/site.py checks it.
+    pages = [f for f in found if f.startswith("site/")]
+    r.check(pages, "the release has no home page (site/)")
+    for problem in site.check_site(dist, os.path.join(dist, "site")):
+        r.check(False, f"the home page: {problem}")
+    found = [f for f in found if not f.startswith("site/")]
     winget = [f"winget/{n}" for n in os.listdir(os.path.join(dist, "winget"))] if os.path.isdir(
         os.path.join(dist, "winget")) else []
     expected = sorted([f"Zembrik-{version}-portable.zip", f"Zembrik-{version}-setup.exe", "SHA256SUMS"] + winget)
