@@ -225,7 +225,8 @@ run_group() {
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
     code=0
     log="$(mktemp --suffix=.e2e.log)"
-    timeout -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" 2>&1 | tee "$log"
+    # --foreground: the driver stays in the group, where a signal to the run reaches it.
+    timeout --foreground -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" 2>&1 | tee "$log"
     code=${PIPESTATUS[0]}
     "$WINESERVER" -k || true
     "$WINESERVER" -w || true

@@ -98,9 +98,9 @@ built="$root/build/x86_64/e2e_tests.exe"
 if [ "$(zembrik_wine_major)" = 8 ] && [ -f "$built" ] && [ -f "$root/build/$ZEMBRIK_ARCH/Zembrik_probe.exe" ] &&
    [ -d "$cache/wine-e2e-x86_64/drive_c" ] && [ -d "$cache/wine-e2e-zhtw-x86_64/drive_c" ]; then
   ZEMBRIK_E2E_SUMMARY="$scratch/summary" ZEMBRIK_E2E_PREFIXES="design zhtw" \
-    bash "$root/scripts/e2e-run.sh" "$built" --gtest_filter='Countdown.*' >"$scratch/e2e.out" 2>&1 & run=$!
-  # Both groups' drivers running (they are this run's: the prefixes' locks are its own).
-  drivers() { pgrep -fc "^$built --gtest_color=no --gtest_filter=.*Countdown" || true; }
+    bash "$root/scripts/e2e-run.sh" "$built" --gtest_filter="Countdown.*:$marker.*" >"$scratch/e2e.out" 2>&1 & run=$!
+  # Both groups' drivers running: this run's, by the name in their filter.
+  drivers() { pgrep -fc -- "--gtest_filter=Countdown.\*:$marker" || true; }
   for _ in $(seq 600); do [ "$(drivers)" -ge 2 ] && break; sleep 0.2; done
   [ "$(drivers)" -ge 2 ] || { cat "$scratch/e2e.out"; fail "the two groups' drivers did not start"; }
   kill -TERM "$run"
