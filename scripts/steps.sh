@@ -25,6 +25,7 @@ steps_untested=()
 steps_times=()
 steps_jobs=()     # "PID NAME" of the background jobs not yet waited for
 steps_current=""  # the process group of the step that runs now
+steps_current_name=""
 steps_dir=""
 steps_started=$SECONDS
 
@@ -51,6 +52,7 @@ step() {
   set -m
   ( "$@" ) > >(tee "$log") 2>&1 &
   steps_current=$!
+  steps_current_name="$name"
   set +m
   wait "$steps_current" || code=$?
   steps_current=""
@@ -122,7 +124,7 @@ steps_end() {
   set +e
   if [ -n "$steps_current" ]; then
     steps_stop "$steps_current"
-    step_failed "the step that was running when the command ended (code $code)"
+    step_failed "$steps_current_name: stopped unfinished when the command ended (code $code)"
   elif [ "$code" -ne 0 ]; then
     step_failed "the test command itself ended early with code $code"
   fi

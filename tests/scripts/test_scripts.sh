@@ -55,7 +55,7 @@ pgrep -f "^$marker-step" >/dev/null || fail "the step to stop did not start"
 kill -TERM "$command"
 timeout 60 tail --pid="$command" -f /dev/null || fail "the command did not end within 60 s of the signal"
 out="$(cat "$scratch/out")"
-grep -qF "FAILED: the step that was running when the command ended" <<<"$out" || fail "the stopped step is not in the summary"
+grep -qF "FAILED: a step that is stopped: stopped unfinished" <<<"$out" || fail "the stopped step is not in the summary"
 grep -qF "== summary" <<<"$out" || fail "no summary after the signal"
 pgrep -f "^$marker" >/dev/null && fail "the stopped step or a job still runs"
 
