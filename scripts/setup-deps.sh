@@ -10,7 +10,7 @@ PKGS=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-xkb-utils x11-utils libx11-dev libxdamage-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation
   icoutils pngcheck python3-pefile imagemagick zopfli
-  nsis osslsigncode openssl python3-yaml
+  nsis osslsigncode openssl python3-yaml msitools wixl python3-license-expression
   debootstrap locales
   xdotool chromium
 )

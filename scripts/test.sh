@@ -51,8 +51,11 @@ rm -rf "$fresh_cache"
 prefixes_here() {
   SECONDS=0
   bash "$root/scripts/e2e-run.sh" --prefixes-only
-  XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix en >/dev/null
-  XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix zh-TW >/dev/null
+  mapfile -t release_prefixes < <(zembrik_release_prefixes)
+  for entry in "${release_prefixes[@]}"; do
+    read -r language locale _ <<<"$entry"
+    XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix "$language" "$locale" >/dev/null
+  done
   # The benchmark's prefix is only made (a copy of the bare one, 1.3 GB).
   XDG_CACHE_HOME="$fresh_cache" bash "$root/scripts/bench.sh" --prefix-only
   rm -rf --one-file-system "$fresh_cache/zembrik/wine-bench-x86_64"
