@@ -108,7 +108,10 @@ zembrik_release_prefix() {
   dir="$cache/wine-release-x86_64"
   if [ "$locale" != - ]; then dir="$cache/wine-release-$locale-x86_64"; options+=(--locale "$locale"); fi
   [ "$user" = - ] || options+=(--user "$user")
-  bash "$script" "$dir" "${options[@]}" >&2 && echo "$dir"
+  # Made in the caller's own locale and user, whatever prefix the caller
+  # used last (zembrik_use_prefix exports that prefix's): a prefix that names
+  # neither takes them from its environment.
+  (zembrik_caller_env; bash "$script" "$dir" "${options[@]}") >&2 && echo "$dir"
 }
 
 # zembrik_use_prefix PREFIX: Wine runs in PREFIX from here on, in the
@@ -116,12 +119,15 @@ zembrik_release_prefix() {
 # user (USER), which scripts/wine-prefix.sh records in PREFIX/.zembrik-env;
 # a prefix without them gets the caller's own.
 zembrik_caller_identity="LANG=${LANG-} LC_ALL=${LC_ALL-} USER=${USER-}"
-zembrik_use_prefix() {
+zembrik_caller_env() {
   local v
-  export WINEPREFIX="$1"
   for v in $zembrik_caller_identity; do
     if [ -n "${v#*=}" ]; then export "$v"; else unset "${v%%=*}"; fi
   done
+}
+zembrik_use_prefix() {
+  export WINEPREFIX="$1"
+  zembrik_caller_env
   if [ -f "$1/.zembrik-env" ]; then source "$1/.zembrik-env"; fi
 }
 
