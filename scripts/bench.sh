@@ -6,6 +6,8 @@
 #                        architectures, as a measuring run configures them,
 #                        and measures nothing (the test command runs it, so
 #                        that neither build breaks unseen)
+#   bench.sh --prefix-only  makes the Wine prefix a measuring run uses, and
+#                        measures nothing
 # ZEMBRIK_WINE=10 measures under Debian 13's Wine 10, in the root that
 # scripts/setup-root.sh makes. RESULTS.md keeps one table per generation: read
 # the ratios within each, since both sides of a ratio ran under the same Wine.
@@ -14,9 +16,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The measurement itself, under this system's Wine: writes $table and, beside
 # it, the version of Wine that measured.
-measure() {
+bench_prefix() {
   export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
   bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
+}
+measure() {
+  bench_prefix
   # The screen's change events, logged by a small native X client.
   listener="$out/damage_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
   cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
@@ -36,6 +41,12 @@ measure() {
 }
 # bench.sh --measure OUT RUNS TABLE: the measurement alone, as it runs in the
 # root of another generation.
+if [ "${1:-}" = --prefix-only ]; then
+  source "$root/scripts/wine-env.sh"
+  zembrik_generation "$0" "$@"
+  bench_prefix
+  exit 0
+fi
 if [ "${1:-}" = --measure ]; then
   source "$root/scripts/wine-env.sh"
   out="$2" runs="$3" table="$4"
@@ -56,7 +67,7 @@ if [ "${1:-}" = --build-only ]; then
   # and x86_64 presets build it from the same sources, in release mode too):
   # the benchmarks' programs are what only this build makes.
   for arch in i686 x86_64; do
-    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint
+    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint BareWindowChildren
     echo "the benchmarks' programs build for $arch (build/bench-$arch)"
   done
   exit 0

@@ -22,8 +22,9 @@
 # With gtest options given, only the design prefix runs, unless
 # ZEMBRIK_E2E_PREFIXES names the prefixes to use ("design plain dpi120 styled").
 #
-# A failing run ends with a list of what failed, copied to $ZEMBRIK_E2E_SUMMARY
-# when that names a file.
+# A failing run ends with a list of what failed, added to $ZEMBRIK_E2E_SUMMARY
+# when that names a file (runs side by side may add to the same one); a run
+# that ends before its tests adds its reason.
 #
 # ZEMBRIK_WINE=10 runs all of it under Debian 13's Wine 10, inside the root
 # that scripts/setup-root.sh makes (its prefixes are kept in the root's own
@@ -38,7 +39,37 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
+
+# Adds lines (standard input) to the summary file, if there is one.
+add_to_summary() {
+  if [ -n "${ZEMBRIK_E2E_SUMMARY:-}" ]; then
+    mkdir -p "$(dirname "$ZEMBRIK_E2E_SUMMARY")"
+    ( flock 3; cat >&3 ) 3>>"$ZEMBRIK_E2E_SUMMARY"
+  else
+    cat >/dev/null
+  fi
+}
+# Every early end says why, there too.
+give_up() {
+  echo "$1" >&2
+  told=yes
+  echo "e2e-run.sh (Wine $ZEMBRIK_WINE${ZEMBRIK_E2E_PREFIXES:+, $ZEMBRIK_E2E_PREFIXES}): $1" | add_to_summary
+  exit "${2:-1}"
+}
+told=""
+# Whatever else ends the run early (a failed command under set -e) is
+# reported as such.
+trap 'code=$?; if [ "$code" -ne 0 ] && [ -z "$told" ] && [ "$code" -ne 77 ]; then
+        echo "e2e-run.sh (Wine $ZEMBRIK_WINE${ZEMBRIK_E2E_PREFIXES:+, $ZEMBRIK_E2E_PREFIXES}): ended with code $code before its tests ran" | add_to_summary
+      fi' EXIT
+
 # The chosen generation of Wine (ZEMBRIK_WINE), in a root of its own if need be.
+if [ "$(zembrik_wine_major)" != "$ZEMBRIK_WINE" ] && [ -z "${ZEMBRIK_ROOT:-}" ] && [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: Wine $ZEMBRIK_WINE runs in a root of its own, which only root can enter" >&2; exit 77
+fi
+if [ "$(zembrik_wine_major)" != "$ZEMBRIK_WINE" ] && [ -z "${ZEMBRIK_ROOT:-}" ]; then
+  zembrik_make_root || give_up "the root of Wine $ZEMBRIK_WINE could not be made"
+fi
 zembrik_generation "$0" "$@"
 # --prefixes-only makes the prefixes that a run without options uses, and no
 # more (the test command has them made while it builds).
@@ -46,18 +77,40 @@ prefixes_only=""
 if [ "${1:-}" = --prefixes-only ]; then
   prefixes_only=yes; driver=e2e_tests.exe
 else
-  driver="$(realpath "${1:?usage: e2e-run.sh PATH/TO/e2e_tests.exe [gtest options] | --prefixes-only}")"
+  [ $# -gt 0 ] || give_up "usage: e2e-run.sh PATH/TO/e2e_tests.exe [gtest options] | --prefixes-only" 2
+  [ -f "$1" ] || give_up "no driver $1: build it first (scripts/build.sh x86_64 -DZEMBRIK_E2E=ON)"
+  driver="$(realpath "$1")"
 fi
 shift
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
-# One run at a time: runs share the prefixes, and so Wine's server, which each
-# run stops at its end.
-mkdir -p "$cache"
-exec 9>"$cache/e2e.lock"
-if ! flock -w 600 9; then
-  echo "another end-to-end run holds $cache/e2e.lock" >&2; exit 1
+prefixes="${ZEMBRIK_E2E_PREFIXES:-}"
+if [ -z "$prefixes" ]; then
+  if [ $# -gt 0 ]; then prefixes=design; else prefixes="design plain dpi120 styled zhtw"; fi
+  # Wine 8 never scales a window for the resolution, as Windows 7 did not.
+  if [ $# -eq 0 ] && [ "$ZEMBRIK_WINE" != 8 ]; then prefixes+=" scaled120 scaled144"; fi
 fi
+all_prefixes=(design plain dpi120 styled zhtw scaled120 scaled144)
+for p in $prefixes; do
+  case " ${all_prefixes[*]} " in *" $p "*) ;; *) give_up "unknown prefix $p" 2 ;; esac
+done
+
+# One run at a time in each prefix: a run stops the prefix's Wine server at
+# its end. Runs in other prefixes go side by side. The locks are taken in one
+# order, so that runs wanting several cannot wait for each other, and they
+# stay with this runner: nothing it starts inherits them, so a Wine server or
+# a display left behind by a killed run holds none.
+mkdir -p "$cache"
+lock_fds=()
+for p in "${all_prefixes[@]}"; do
+  case " $prefixes " in *" $p "*) ;; *) continue ;; esac
+  exec {fd}>"$cache/e2e-$p.lock"
+  lock_fds+=("$fd")
+  if ! flock -w "${ZEMBRIK_E2E_LOCK_WAIT:-600}" "$fd"; then
+    give_up "another end-to-end run holds $cache/e2e-$p.lock"
+  fi
+done
+close_locks() { local fd; for fd in "${lock_fds[@]}"; do eval "exec $fd>&-"; done; }
 
 if [ -z "$prefixes_only" ]; then
   # The programs under test: those of the build that this machine runs
@@ -67,7 +120,7 @@ if [ -z "$prefixes_only" ]; then
   programs="${ZEMBRIK_E2E_PROGRAMS:-$programs}"
   for exe in Zembrik.exe Zembrik_probe.exe; do
     if [ ! -f "$programs/$exe" ]; then
-      echo "no $programs/$exe: build it first (scripts/build.sh $ZEMBRIK_ARCH -DZEMBRIK_PROBE=ON)" >&2; exit 1
+      give_up "no $programs/$exe: build it first (scripts/build.sh $ZEMBRIK_ARCH -DZEMBRIK_PROBE=ON)"
     fi
   done
   export ZEMBRIK_E2E_PROGRAM_DIR="Z:${programs//\//\\}"
@@ -78,30 +131,33 @@ if [ -z "$prefixes_only" ]; then
   # Built for the system that runs it: here, or the root of another generation.
   listener="$(dirname "$driver")/bell_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
   if [ ! -x "$listener" ] || [ "$root/tests/e2e/bell_listener.c" -nt "$listener" ]; then
-    cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11
+    cc -O2 -Wall -Wextra -o "$listener" "$root/tests/e2e/bell_listener.c" -lX11 ||
+      give_up "the bell listener did not build"
   fi
 fi
 
-prefixes="${ZEMBRIK_E2E_PREFIXES:-}"
-if [ -z "$prefixes" ]; then
-  if [ $# -gt 0 ]; then prefixes=design; else prefixes="design plain dpi120 styled zhtw"; fi
-  # Wine 8 never scales a window for the resolution, as Windows 7 did not.
-  if [ $# -eq 0 ] && [ "$ZEMBRIK_WINE" != 8 ]; then prefixes+=" scaled120 scaled144"; fi
-fi
 zh_user="$zembrik_zh_user"
+# wine-prefix.sh, without this run's locks (the Wine servers it starts may
+# outlive it by a moment).
+make_prefix() { ( close_locks; exec bash "$root/scripts/wine-prefix.sh" "$@" ); }
+made_prefix() {
+  case "$1" in
+    design) echo "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" ;;
+    *) echo "$cache/wine-e2e-$1-x86_64" ;;
+  esac
+}
 for p in $prefixes; do
   dir="$cache/wine-e2e-$p-x86_64"
   case "$p" in
-    design) bash "$root/scripts/wine-prefix.sh" "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
-    plain) bash "$root/scripts/wine-prefix.sh" "$dir" plain --undecorated ;;
-    dpi120) bash "$root/scripts/wine-prefix.sh" "$dir" design --dpi 120 \
+    design) make_prefix "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
+    plain) make_prefix "$dir" plain --undecorated ;;
+    dpi120) make_prefix "$dir" design --dpi 120 \
               --aware "Zembrik.exe Zembrik_probe.exe $(basename "$driver") e2e_time_texts.exe" --undecorated ;;
-    styled) bash "$root/scripts/wine-prefix.sh" "$dir" design --undecorated --style light ;;
-    zhtw) bash "$root/scripts/wine-prefix.sh" "$dir" design --undecorated --locale zh-TW --user "$zh_user" ;;
+    styled) make_prefix "$dir" design --undecorated --style light ;;
+    zhtw) make_prefix "$dir" design --undecorated --locale zh-TW --user "$zh_user" ;;
     scaled120|scaled144)
-      bash "$root/scripts/wine-prefix.sh" "$dir" design --dpi "${p#scaled}" --aware "$(basename "$driver")" --undecorated ;;
-    *) echo "unknown prefix $p" >&2; exit 2 ;;
-  esac
+      make_prefix "$dir" design --dpi "${p#scaled}" --aware "$(basename "$driver")" --undecorated ;;
+  esac || give_up "the $p prefix could not be made"
 done
 if [ -n "$prefixes_only" ]; then exit 0; fi
 
@@ -121,6 +177,7 @@ if [ "${ZEMBRIK_E2E_JOBS:-2}" -lt 2 ] || [ -z "${groups[0]}" ] || [ -z "${groups
 fi
 
 work="$(mktemp -d --suffix=.e2e)"
+told=yes   # from here on the run writes its own summary
 trap 'rm -rf "$work"' EXIT
 export root driver listener cache zh_user
 # One group of prefixes on a display of its own: run_group N PREFIXES [gtest options].
@@ -128,13 +185,14 @@ run_group() {
   local n="$1" group="$2"; shift 2
   # Each generation and group starts its search for a free display elsewhere,
   # so that runs started together do not pick the same one.
-  local first=$(( 100 + 40 * (ZEMBRIK_WINE == 10) + 20 * n ))
+  local lead="${group# }" i=0
+  lead="${lead%% *}"
+  while [ "${all_prefixes[$i]}" != "$lead" ]; do i=$((i + 1)); done
+  local first=$(( 100 + 40 * (ZEMBRIK_WINE == 10) + 5 * i ))
+  close_locks
   bells="$work/bells-$n" group_summary="$work/summary-$n" prefixes="$group" \
-  xvfb-run -a -n "$first" -s "-screen 0 2560x1440x24" bash -c '
+  exec xvfb-run -a -n "$first" -s "-screen 0 2560x1440x24" bash -c '
   set -u
-  # The lock stays with the runner: a Wine server left behind by a killed
-  # run must not hold it.
-  exec 9>&-
   source "$root/scripts/wine-env.sh"
   : >"$bells"
   coproc LISTENER { exec "$listener" "$bells"; }
@@ -167,7 +225,8 @@ run_group() {
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
     code=0
     log="$(mktemp --suffix=.e2e.log)"
-    timeout -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" 2>&1 | tee "$log"
+    # --foreground: the driver stays in the group, where a signal to the run reaches it.
+    timeout --foreground -k 10 1200 "$WINE" "$driver" --gtest_color=no "${filter[@]}" "$@" 2>&1 | tee "$log"
     code=${PIPESTATUS[0]}
     "$WINESERVER" -k || true
     "$WINESERVER" -w || true
@@ -193,22 +252,50 @@ run_group() {
 ' _ "$@"
 }
 
-rc=0
+# Each group runs in a process group of its own (job control), so that a
+# signal to this runner ends everything a group started: its display, its
+# bell listener, the driver and the programs under test. The runner waits
+# for them in the background, where a signal reaches it at once.
+group_pids=()
+stop_groups() {
+  local pid p _
+  trap - TERM INT HUP
+  for p in $prefixes; do WINEPREFIX="$(made_prefix "$p")" "$WINESERVER" -k 2>/dev/null || true; done
+  for pid in "${group_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for _ in $(seq 100); do
+    local alive=""
+    for pid in "${group_pids[@]}"; do kill -0 -- "-$pid" 2>/dev/null && alive=yes; done
+    [ -n "$alive" ] || break
+    sleep 0.1
+  done
+  for pid in "${group_pids[@]}"; do kill -KILL -- "-$pid" 2>/dev/null || true; done
+  echo "e2e-run.sh (Wine $ZEMBRIK_WINE, $prefixes): stopped by a signal; its tests were ended" | add_to_summary
+  rm -rf "$work"
+  exit 143
+}
+trap stop_groups TERM INT HUP
+set -m
 if [ ${#groups[@]} -eq 1 ]; then
-  run_group 0 "${groups[0]}" "$@" || rc=$?
+  run_group 0 "${groups[0]}" "$@" &
+  group_pids+=($!)
 else
   # The second group's output follows the first's, whole.
+  run_group 0 "${groups[0]}" "$@" &
+  group_pids+=($!)
   run_group 1 "${groups[1]}" "$@" >"$work/output-1" 2>&1 &
-  second=$!
-  run_group 0 "${groups[0]}" "$@" || rc=$?
-  code=0
-  wait "$second" || code=$?
-  cat "$work/output-1"
-  [ "$code" -eq 0 ] || rc=$code
+  group_pids+=($!)
 fi
+set +m
+rc=0
+for i in "${!group_pids[@]}"; do
+  code=0
+  wait "${group_pids[$i]}" || code=$?
+  [ "$code" -eq 0 ] || rc=$code
+done
+[ ${#groups[@]} -eq 1 ] || cat "$work/output-1"
 if [ $rc -ne 0 ]; then
   cat "$work"/summary-* >"$work/summary" 2>/dev/null || true
   echo "== end-to-end failures"; cat "$work/summary"
-  if [ -n "${ZEMBRIK_E2E_SUMMARY:-}" ]; then cp "$work/summary" "$ZEMBRIK_E2E_SUMMARY"; fi
+  add_to_summary <"$work/summary"
 fi
 exit $rc

@@ -29,12 +29,19 @@ vars=()
 while IFS= read -r -d '' kv; do vars+=("$kv"); done <"$settings"
 rm -f "$settings"
 [ -d "$dir$workdir" ] || workdir=/
-code=0
 (
   for v in $(compgen -e); do unset "$v" 2>/dev/null || true; done
   for kv in "${vars[@]}"; do export "$kv"; done
   exec chroot "$dir" /usr/bin/env --chdir="$workdir" "$@"
-) || code=$?
+) &
+child=$!
+# A signal goes on to the command (scripts/in-root.sh).
+trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
+code=0
+while :; do
+  wait "$child" && code=0 || code=$?
+  kill -0 "$child" 2>/dev/null || break
+done
 if [ -n "$copied" ]; then
   # What the command wrote in the copy comes back.
   (cd "$dir$tree" && find . -type f -newer "$copied" -print0 | tar -cf - --null -T -) | tar -C "$tree" -xf -

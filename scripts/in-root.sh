@@ -39,6 +39,14 @@ for v in DISPLAY TERM WINEDEBUG WINEDLLOVERRIDES $(compgen -e | grep '^ZEMBRIK_'
 done
 printf '%s\0' "${vars[@]}" >"$settings"
 
+# A signal to this script goes on to the command (as TERM: a command in the
+# background ignores INT), which ends as it would here.
+unshare --mount --propagation private /bin/bash "$tree/scripts/in-root-enter.sh" "$dir" "$tree" "$settings" "$PWD" "$@" &
+child=$!
+trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 code=0
-unshare --mount --propagation private /bin/bash "$tree/scripts/in-root-enter.sh" "$dir" "$tree" "$settings" "$PWD" "$@" || code=$?
+while :; do
+  wait "$child" && code=0 || code=$?
+  kill -0 "$child" 2>/dev/null || break
+done
 exit $code

@@ -24,7 +24,7 @@
 # winget identifier, download and release-notes addresses, licence) are in
 # packaging/release.conf.
 #
-# The release is made in build/release/stage and moves into the output
+# The release is made in a folder of its own under build/release and moves into the output
 # directory only once every file is made, signed and summed: a run that fails
 # leaves the previous release as it was. Only the files a release writes are
 # replaced there, by their names; an output directory that holds anything
@@ -102,14 +102,22 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
 fi
 
 work="$root/build/release"
+mkdir -p "$work"
+# A build in use is never deleted: a run given it as --prebuilt holds a
+# shared lock on it for its whole run, and a run from scratch replaces
+# build/release/i686 only under the exclusive one, then keeps a shared one.
 if [ -n "$prebuilt" ]; then
   build="$prebuilt"
-  rm -rf "$work/stage"
+  exec 6>"$build.lock"
+  flock -s 6
 else
   echo "== building the product from scratch in build/release/i686"
   build="$work/i686"
-  rm -rf "$work"
+  exec 6>"$build.lock"
+  flock 6
+  rm -rf "$build"
   ZEMBRIK_BUILD_DIR="$build" bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=OFF -DZEMBRIK_PROBE=OFF >/dev/null
+  flock -s 6
 fi
 exe="$build/Zembrik.exe"
 [ -f "$exe" ] || { echo "release.sh: no $exe" >&2; exit 1; }
@@ -126,10 +134,11 @@ for f in LICENSE LICENSE.txt LICENSE.md COPYING; do
 done
 echo "== Zembrik $version by $publisher, from commit $commit ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC'))"
 
-stage="$work/stage"
+# Each run stages in a folder of its own.
+stage="$(mktemp -d "$work/stage.XXXXXX")"
+trap 'rm -rf "$stage"' EXIT
 # The release as it is made, moved to the output directory once complete.
 made="$stage/release"
-rm -rf "$stage"
 mkdir -p "$made"
 cp "$exe" "$stage/Zembrik.exe"
 bash "$pack/sign.sh" "$stage/Zembrik.exe"

@@ -15,11 +15,8 @@ PKGS=(
   xdotool chromium
 )
 
-# The locales that the prefixes' Windows are set to: Wine takes its locale
-# from LANG and LC_ALL, but only when the C library has it (otherwise it
-# quietly falls back to English): the end-to-end prefixes' and those of the
-# installer's language tables (tests/release/lang).
-LOCALES=($(printf '%s\n' zh-TW $(sed -n 's/.*"locale": *"\([^"]\+\)".*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../tests/release/lang/"*.json) | sort -u | sed 's/-/_/; s/$/.UTF-8/'))
+# LOCALES: the locales that the prefixes' Windows are set to.
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 make_locales() {
   local l wanted=()
   for l in "${LOCALES[@]}"; do

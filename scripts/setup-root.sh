@@ -21,9 +21,9 @@ PKGS=(
   gcc libc6-dev libx11-dev libxdamage-dev
   locales
 )
-# The locales the prefixes' Windows may be set to (Wine uses one only where
-# the C library has it).
-LOCALES=(zh_TW.UTF-8)
+# LOCALES, the locales the prefixes' Windows may be set to, and
+# zembrik_mount_points.
+source "$(dirname "${BASH_SOURCE[0]}")/setup-common.sh"
 # The root's stamp: written before its base system is made, so that a root
 # this script began can be told from any other directory, and holding the
 # recipe once the root is complete.
@@ -55,6 +55,15 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 command -v debootstrap >/dev/null || { echo "setup-root.sh: debootstrap is missing (scripts/setup-deps.sh installs it)" >&2; exit 1; }
 
+# One run at a time makes or mends a root: two would each debootstrap into
+# DIR.partial and delete the other's work. Whoever waited finds it made.
+mkdir -p "$(dirname "$dir")"
+exec 8>"$dir.lock"
+if ! flock -w "${ZEMBRIK_ROOT_LOCK_WAIT:-3600}" 8; then
+  echo "setup-root.sh: another run still holds $dir.lock" >&2; exit 1
+fi
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && wine_starts; then exit 0; fi
+
 # Whether D is a root that this script made, or began to make: its stamp,
 # debootstrap's own marker (the debootstrap/ directory, there until the base
 # system is complete), or nothing in it at all. Nothing else is ever removed.
@@ -65,12 +74,10 @@ refuse() {
   echo "setup-root.sh: $1 is not a root that this script made (no etc/zembrik-root, no debootstrap/, not empty): leaving it as it is. Remove it yourself or name another directory." >&2
   exit 1
 }
-# The mount points inside D, deepest first. findmnt writes a space and other
-# awkward characters as \xNN, which printf %b turns back.
+# The mount points inside D, deepest first.
 mounts_inside() {
   local m
-  findmnt -rn -o TARGET | while IFS= read -r m; do
-    m="$(printf '%b' "$m")"
+  zembrik_mount_points | while IFS= read -r m; do
     case "$m" in "$1"/*) printf '%s\n' "$m" ;; esac
   done | sort -r
 }

@@ -8,173 +8,152 @@
 # two generations of Wine (8 here, 10 in a Debian 13 root), and clang's build
 # in the design prefix under Wine 8; last, the release
 # (tests/release/test_release.sh), its home page in Chromium
-# (tests/site/test_site.sh) and the pictures of the program
-# (scripts/pictures.sh --check). Every build that the README and docs/ give a command
-# for is made as that command makes it: the five flavours and the benchmarks.
-# Where the second generation cannot run (it needs root), it says so and goes
-# on; every list of failures is printed, and it ends non-zero for failures only.
+# (tests/site/test_site.sh), the pictures of the program
+# (scripts/pictures.sh --check), the run command (scripts/run.sh) from an
+# empty data home, and the commands that the README and docs/ give. Every
+# build that the README and docs/ give a command for is made as that command
+# makes it: the five flavours and the benchmarks.
+#
+# Each step runs on its own (scripts/steps.sh): a step that fails is
+# recorded and the next one runs. The summary at the end always prints, with
+# every failure, every skip and every "NOT TESTED", and each step's wall
+# time. Where the second generation cannot run (it needs root), it says so
+# and goes on; the command ends non-zero for failures only.
+#
+# To add a step: a line `step "what it tests" COMMAND [ARGS...]` (a function
+# will do) where it belongs below.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Every bash script started from here on notes itself in this log, which the
 # documentation's step (last) compares with the commands the docs give.
 export ZEMBRIK_COMMAND_LOG="$root/build/docs/commands.log" BASH_ENV="$root/tests/docs/log_invocation.sh"
 mkdir -p "$root/build/docs" && : >"$ZEMBRIK_COMMAND_LOG" && source "$BASH_ENV"
-bash "$root/scripts/setup-deps.sh"
+source "$root/scripts/steps.sh"
+steps_begin "$root/build/test-steps"
+step "the packages (scripts/setup-deps.sh)" bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 # Entering the root of another generation of Wine needs root (chroot).
 if [ "$(id -u)" -eq 0 ]; then as_root=yes; else as_root=""; fi
+here_major="$(zembrik_wine_major)"
+other=$([ "$here_major" = 8 ] && echo 10 || echo 8)
+# The release's prefixes and the benchmark's are made in a cache that starts
+# empty on every run, as a new user's does.
+fresh_cache="$root/build/fresh-cache"
+rm -rf "$fresh_cache"
 
 # The Wine prefixes of the end-to-end and the release's tests, and (as root)
 # the Debian 13 root of the other generation with its own prefixes, are made
 # in the background while the builds run: on a new machine that is the root's
-# download and a few wineboots under the emulator, made once. Each job logs
-# to a file of its own, shown once it has ended; the end-to-end tests wait
-# for both, so that nothing else loads the machine while they time the count.
-# A job that fails is only reported: the step that needs what it made tries
-# again and fails there.
-prepare_dir="$root/build/prepare"
-rm -rf "$prepare_dir"; mkdir -p "$prepare_dir"
-prepare_pids=()
-(
+# download and a few wineboots under the emulator, made once. The end-to-end
+# tests wait for both, so that nothing else loads the machine while they time
+# the count. A job that fails is recorded, and the step that needs what it
+# made tries again.
+prefixes_here() {
   SECONDS=0
   bash "$root/scripts/e2e-run.sh" --prefixes-only
   mapfile -t release_prefixes < <(zembrik_release_prefixes)
   for entry in "${release_prefixes[@]}"; do
     read -r language locale _ <<<"$entry"
-    zembrik_release_prefix "$language" "$locale" >/dev/null
+    XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix "$language" "$locale" >/dev/null
   done
-  echo "Wine $(zembrik_wine_major): the prefixes were ready after $SECONDS s"
-) >"$prepare_dir/wine$(zembrik_wine_major).log" 2>&1 &
-prepare_pids+=($!)
-other=$([ "$(zembrik_wine_major)" = 8 ] && echo 10 || echo 8)
-if [ -n "$as_root" ]; then
-  (
-    SECONDS=0
-    ZEMBRIK_WINE=$other zembrik_make_root
-    echo "Wine $other: the root was ready after $SECONDS s"
-    ZEMBRIK_WINE=$other bash "$root/scripts/e2e-run.sh" --prefixes-only
-    echo "Wine $other: its prefixes were ready after $SECONDS s"
-  ) >"$prepare_dir/wine$other.log" 2>&1 &
-  prepare_pids+=($!)
-fi
-# Should a step fail before then, the jobs still end before the command does.
-trap 'for pid in "${prepare_pids[@]}"; do wait "$pid" 2>/dev/null || true; done' EXIT
-prepare_wait() {
-  local pid code
-  echo "== the Wine prefixes and the root made in the background"
-  for pid in "${prepare_pids[@]}"; do
-    code=0; wait "$pid" || code=$?
-    [ "$code" -eq 0 ] || echo "a background job ended with $code (the step that needs what it makes tries again)"
-  done
-  cat "$prepare_dir"/*.log
-  prepare_pids=()
+  # The benchmark's prefix is only made (a copy of the bare one, 1.3 GB).
+  XDG_CACHE_HOME="$fresh_cache" bash "$root/scripts/bench.sh" --prefix-only
+  rm -rf --one-file-system "$fresh_cache/zembrik/wine-bench-x86_64"
+  echo "Wine $here_major: the prefixes were ready after $SECONDS s"
 }
+prefixes_other() {
+  SECONDS=0
+  ZEMBRIK_WINE=$other zembrik_make_root
+  echo "Wine $other: the root was ready after $SECONDS s"
+  ZEMBRIK_WINE=$other bash "$root/scripts/e2e-run.sh" --prefixes-only
+  echo "Wine $other: its prefixes were ready after $SECONDS s"
+}
+background "the Wine $here_major prefixes" prefixes_here
+if [ -n "$as_root" ]; then background "the Wine $other root and its prefixes" prefixes_other; fi
 
-echo "== native unit tests"
-bash "$root/scripts/build.sh" host
-(cd "$root/build/host" && ctest --output-on-failure --timeout 120)
+in_build() { local dir="$1"; shift; cd "$root/build/$dir" && "$@"; }
+step "native unit tests" bash "$root/scripts/build.sh" host
+step "native unit tests: ctest" in_build host ctest --output-on-failure --timeout 120
 
-echo "== the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe, and the end-to-end driver)"
 # docs/building.md's `build.sh i686`, with its defaults whatever an earlier run left
 # in the cache. The end-to-end tests are run by the x86_64 driver below.
-bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
-file "$root/build/i686/Zembrik.exe"
-(cd "$root/build/i686" && ctest --output-on-failure --timeout 120 -E '^e2e$')
-bash "$root/tests/hardening/reproducible.sh"
+product() {
+  bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
+  file "$root/build/i686/Zembrik.exe"
+  cd "$root/build/i686" && ctest --output-on-failure --timeout 120 -LE "e2e|release"
+}
+step "the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe, and the end-to-end driver)" product
+step "the product's build is reproducible" bash "$root/tests/hardening/reproducible.sh"
+clang_build() {
+  bash "$root/scripts/build.sh" clang-i686
+  cd "$root/build/clang-i686" && ctest --output-on-failure --timeout 120
+}
+step "the same built by clang and lld (build/clang-i686), warnings as errors, and its hardening" clang_build
+step "clang-tidy over src/ and tests/" bash "$root/scripts/tidy.sh"
+step "the benchmarks' build" bash "$root/scripts/bench.sh" --build-only
+if [ -n "$as_root" ]; then
+  step "the Debian 13 root's scripts" bash "$root/tests/scripts/test_root.sh"
+else
+  step_skipped "the Debian 13 root's scripts (tests/scripts/test_root.sh): they need root to mount and chroot"
+fi
+step "fuzzing the description reader, the window's construction and the PNG reader" \
+  bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
 
-echo "== the same built by clang and lld (build/clang-i686), warnings as errors, and its hardening"
-bash "$root/scripts/build.sh" clang-i686
-(cd "$root/build/clang-i686" && ctest --output-on-failure --timeout 120)
+echo "== the Wine prefixes and the root made in the background"
+background_wait
+step "the end-to-end driver (build/x86_64)" bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
+# Uses the driver and the design and zhtw prefixes of Wine 8 for a few seconds.
+step "the test command's own scripts" bash "$root/tests/scripts/test_scripts.sh"
 
-echo "== clang-tidy over src/ and tests/"
-bash "$root/scripts/tidy.sh"
-
-echo "== the benchmarks' build"
-bash "$root/scripts/bench.sh" --build-only
-
-echo "== the Debian 13 root's scripts"
-scripts_failed=""
-bash "$root/tests/scripts/test_root.sh" || scripts_failed=yes
-
-echo "== fuzzing the description reader, the window's construction and the PNG reader"
-bash "$root/scripts/fuzz.sh" ${ZEMBRIK_FUZZ_SECONDS:+"$ZEMBRIK_FUZZ_SECONDS"}
-
-prepare_wait
-echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from an x86_64 driver"
-zembrik_route_note
-bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
 # Two generations of Wine: Debian 12's Wine 8 on this machine, then Debian 13's
 # Wine 10 in a root of its own (scripts/setup-root.sh, made once in the cache).
-# -V: each run says which Wine it used, which way it ran the 32-bit program
-# and how many tests passed.
-failed=()
-skipped=()
-for generation in 8 10; do
-  echo "== end-to-end tests, generation Wine $generation"
-  summary="$root/build/x86_64/e2e-failures-wine$generation.txt"
+# Each prefix is a ctest test of its own (labels e2e, wine8, wine10), two at a
+# time; -V: each run says which Wine it used, which way it ran the 32-bit
+# program and how many tests passed.
+e2e_generation() {
+  local generation="$1" summary="$root/build/x86_64/e2e-failures-wine$1.txt" code=0
   rm -f "$summary"
-  if [ "$generation" != "$(zembrik_wine_major)" ]; then
-    if [ -z "$as_root" ]; then
-      skipped+=("Wine $generation: skipped (needs root to enter the Debian $([ "$generation" = 10 ] && echo 13 || echo 12) root)")
-      echo "${skipped[-1]}"
-      continue
-    fi
+  zembrik_route_note
+  if [ "$generation" != "$here_major" ]; then
     # The root first, so that ctest's time-out counts the tests alone.
-    if ! ZEMBRIK_WINE=$generation zembrik_make_root; then
-      echo "the root of Wine $generation could not be made" >"$summary"
-      failed+=("$generation")
-      continue
-    fi
+    ZEMBRIK_WINE=$generation zembrik_make_root
   fi
-  if ! (cd "$root/build/x86_64" && ZEMBRIK_WINE=$generation ZEMBRIK_E2E_SUMMARY="$summary" ctest -V --timeout 1800); then
-    failed+=("$generation")
+  cd "$root/build/x86_64"
+  ZEMBRIK_E2E_SUMMARY="$summary" ctest -V -j 2 -L "wine$generation" --timeout 1800 || code=$?
+  if [ "$code" -ne 0 ]; then
+    echo "== what failed end to end under Wine $generation"
+    cat "$summary" 2>/dev/null || echo "(no summary)"
   fi
+  return "$code"
+}
+for generation in 8 10; do
+  if [ "$generation" != "$here_major" ] && [ -z "$as_root" ]; then
+    step_skipped "the end-to-end tests under Wine $generation: they need root to enter the Debian $([ "$generation" = 10 ] && echo 13 || echo 12) root"
+    continue
+  fi
+  step "end-to-end tests, generation Wine $generation" e2e_generation "$generation"
 done
 # clang's build of the product, in the design prefix under Wine 8 only.
 if [ "$ZEMBRIK_ARCH" = i686 ]; then
-  echo "== end-to-end tests of clang's build (build/clang-i686), design prefix, Wine 8"
-  if ! ZEMBRIK_WINE=8 ZEMBRIK_E2E_PREFIXES=design ZEMBRIK_E2E_PROGRAMS="$root/build/clang-i686" \
-       ZEMBRIK_E2E_SUMMARY="$root/build/x86_64/e2e-failures-wine8-clang.txt" \
-       bash "$root/scripts/e2e-run.sh" "$root/build/x86_64/e2e_tests.exe"; then
-    failed+=("8-clang")
-  fi
+  step "end-to-end tests of clang's build (build/clang-i686), design prefix, Wine 8" \
+    env ZEMBRIK_WINE=8 ZEMBRIK_E2E_PREFIXES=design ZEMBRIK_E2E_PROGRAMS="$root/build/clang-i686" \
+      bash "$root/scripts/e2e-run.sh" "$root/build/x86_64/e2e_tests.exe"
 else
-  echo "== clang's build is not run end to end: this machine runs no 32-bit programs"
+  step_skipped "clang's build end to end: this machine runs no 32-bit programs"
 fi
-for generation in "${failed[@]}"; do
-  echo "== what failed end to end under Wine $generation"
-  if [ -s "$root/build/x86_64/e2e-failures-wine$generation.txt" ]; then cat "$root/build/x86_64/e2e-failures-wine$generation.txt"; fi
-done
 
-echo "== the release: scripts/release.sh, reproducibility, signing, and the installer under Wine"
-release_failed=""
-release_log="$root/build/release-tests.log"
-bash "$root/tests/release/test_release.sh" 2>&1 | tee "$release_log" || release_failed=yes
-while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line"); done \
-  < <(sed -n 's/^NOT TESTED: //p' "$release_log")
-
-echo "== the release's home page in Chromium; the committed pictures against what the rig makes"
-site_failed=""
-bash "$root/tests/site/test_site.sh" "$root/build/release-test/first" || site_failed=yes
-bash "$root/scripts/pictures.sh" --check 2>&1 | tee "$root/build/pictures.log" || site_failed=yes
-while IFS= read -r line; do skipped+=("$line"); done < <(sed -n 's/^NOT TESTED: //p' "$root/build/pictures.log")
-
-echo "== the commands that the README and docs/ give: each run, or marked with why not"
-docs_failed=""
-docs_log="$root/build/docs/step.log"
-{ python3 "$root/tests/docs/test_check_commands.py" && bash "$root/tests/docs/run_commands.sh"; } 2>&1 | tee "$docs_log" || docs_failed=yes
-while IFS= read -r line; do skipped+=("the documented commands: NOT TESTED: $line"); done \
-  < <(sed -n 's/^NOT TESTED: //p' "$docs_log")
-
-echo "== summary"
-for generation in "${failed[@]}"; do
-  echo "FAILED: the end-to-end tests under Wine $generation:"
-  cat "$root/build/x86_64/e2e-failures-wine$generation.txt" 2>/dev/null || true
-done
-[ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
-[ -z "$site_failed" ] || echo "FAILED: the home page's tests or the pictures' check (above)"
-[ -z "$docs_failed" ] || echo "FAILED: the documented commands (tests/docs/run_commands.sh, above)"
-[ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
-for line in "${skipped[@]}"; do echo "$line"; done
-if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ] || [ -n "$site_failed" ] || [ -n "$docs_failed" ]; then exit 1; fi
-if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi
+# The run command from an empty data home, beside the release's tests. Its
+# build (the README's, without the end-to-end tools) is made first, so that
+# nothing rebuilds build/i686 while the release's tests read it.
+step "the run command's build" bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZEMBRIK_E2E=OFF
+background "the run command from an empty data home" bash "$root/tests/scripts/test_run.sh"
+step "the release: scripts/release.sh, reproducibility, signing, and the installer under Wine" \
+  env XDG_CACHE_HOME="$fresh_cache" bash "$root/tests/release/test_release.sh"
+rm -rf --one-file-system "$fresh_cache"
+echo "== the run command from an empty data home"
+background_wait
+step "the release's home page in Chromium" bash "$root/tests/site/test_site.sh" "$root/build/release-test/first"
+step "the committed pictures against what the rig makes" bash "$root/scripts/pictures.sh" --check
+# Last, as it compares the commands the docs give with every script started.
+docs_step() { python3 "$root/tests/docs/test_check_commands.py" && bash "$root/tests/docs/run_commands.sh"; }
+step "the commands that the README and docs/ give: each run, or marked with why not" docs_step

@@ -131,6 +131,18 @@ zembrik_use_prefix() {
   if [ -f "$1/.zembrik-env" ]; then source "$1/.zembrik-env"; fi
 }
 
+# The identity a prefix was made for, as values (LANG, LC_ALL, USER, one a
+# line), whatever locale wrote its .zembrik-env; and the one that
+# wine-prefix.sh makes for LOCALE (zh_TW.UTF-8, or empty) and USER.
+zembrik_prefix_identity() {
+  (
+    unset LANG LC_ALL USER
+    if [ -f "$1/.zembrik-env" ]; then source "$1/.zembrik-env"; fi
+    printf '%s\n' "LANG=${LANG-}" "LC_ALL=${LC_ALL-}" "USER=${USER-}"
+  )
+}
+zembrik_identity_values() { printf '%s\n' "LANG=$1" "LC_ALL=$1" "USER=$2"; }
+
 zembrik_wine_major() { "$WINE" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p'; }
 
 # The Debian release whose Wine is of the generation, and its root.

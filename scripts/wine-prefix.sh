@@ -55,6 +55,12 @@ case "$style" in
   *) echo "unknown style $style" >&2; exit 2 ;;
 esac
 
+# One caller at a time makes or mends a prefix (two would delete it under
+# each other); the folder that holds it may not exist yet.
+mkdir -p "$(dirname "$prefix")"
+exec 7>"$prefix.lock"
+flock 7
+
 # The environment Wine starts in, in this prefix.
 identity=""
 if [ -n "$locale" ]; then
@@ -77,10 +83,10 @@ stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5s
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
 if [ -f "$stamp" ] && ! needs_wow64 "$prefix"; then exit 0; fi
 
-# The locale and the profile's name are fixed when the prefix is made.
-recorded=""
-[ -f "$prefix/.zembrik-env" ] && recorded="$(cat "$prefix/.zembrik-env")"$'\n'
-if [ -d "$prefix/drive_c" ] && [ "$recorded" != "$identity" ]; then
+# The locale and the profile's name are fixed when the prefix is made. They
+# are compared by value: the file's text depends on the locale that wrote it.
+if [ -d "$prefix/drive_c" ] &&
+   [ "$(zembrik_prefix_identity "$prefix")" != "$(zembrik_identity_values "${unix_locale:-}" "$user")" ]; then
   echo "The prefix $prefix was made for another locale or user: making it again"
   rm -rf --one-file-system "$prefix"
 fi
@@ -121,7 +127,7 @@ else
   # lock, so that prefixes made side by side wait for the same one.
   base="$(dirname "$prefix")/wine-bare${locale:+-$locale}${user:+-$user}-x86_64"
   (
-    exec 8>"$base.lock"
+    exec 8>"$base.lock" 7>&-
     flock 8
     if [ ! -f "$base/.zembrik-bare" ] || needs_wow64 "$base"; then
       rm -f "$base/.zembrik-bare"

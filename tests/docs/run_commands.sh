@@ -45,6 +45,7 @@ bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON >/dev/null
 doc_run "bash scripts/e2e-run.sh build/x86_64/e2e_tests.exe --gtest_filter='Keys.EscAndEnterWithShiftOrCtrlDoNothing'"
 doc_run "ZEMBRIK_E2E_PREFIXES=\"design plain\" bash scripts/e2e-run.sh build/x86_64/e2e_tests.exe --gtest_filter='Layout.ColoursTextsAndTheOneMinuteDisplay'"
 doc_run "bash scripts/e2e-run.sh build/x86_64/e2e_tests.exe --gtest_filter='Accessib*'"
+doc_run "bash scripts/build.sh i686 -DZEMBRIK_E2E=ON && bash scripts/build.sh x86_64 -DZEMBRIK_E2E=ON && ZEMBRIK_WINE=8 ZEMBRIK_E2E_PREFIXES=zhtw bash scripts/e2e-run.sh build/x86_64/e2e_tests.exe --gtest_filter='Locale.*'"
 
 # A prefix of the test's own beside the end-to-end ones, so that it is a copy
 # of their Chinese bare prefix (made by then); removed again, it is large.

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cwctype>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -184,8 +185,18 @@ bool UnderWine() {
 std::optional<Argb> PublishedIcon(HWND window) {
     const auto xid = reinterpret_cast<std::uintptr_t>(GetPropW(window, L"__wine_x11_whole_window"));
     if (!xid) return std::nullopt;
+    // A name of this run's own: Wine numbers processes per Wine server, so
+    // drivers side by side in other prefixes may share the process id; the
+    // X display (each run's own while it runs) tells them apart.
     static int serial = 0;
-    const std::wstring name = L"zembrik-icon-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    wchar_t display[64] = L"";
+    GetEnvironmentVariableW(L"DISPLAY", display, 64);
+    std::wstring screen;
+    for (const wchar_t* c = display; *c; ++c) {
+        if (iswalnum(*c)) screen += *c;
+    }
+    const std::wstring name = L"zembrik-icon-" + screen + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++serial);
     std::wstring command = L"/bin/sh -c \"/usr/bin/xprop -id " + std::to_wstring(xid) +
                            L" -notype 32c _NET_WM_ICON > /tmp/" + name + L".part && mv /tmp/" + name + L".part /tmp/" +
                            name + L"\"";

@@ -198,7 +198,9 @@ else
     read -r language locale user <<<"$entry"
     own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"
     echo "== in a prefix of locale ${shown_locale:-$own}, profile ${shown_user:-$own}: the installer speaks $language"
-    base="$(zembrik_release_prefix "$language" "$locale")"
+    if ! base="$(zembrik_release_prefix "$language" "$locale")"; then
+      fail "the prefix of locale ${shown_locale:-$own} could not be made"; continue
+    fi
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"

@@ -23,10 +23,10 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 
+source "$root/scripts/setup-common.sh"
 scratch="$(mktemp -d "/tmp/setup root's test.XXXXXX")"
 cleanup() {
-  findmnt -rn -o TARGET | while IFS= read -r m; do
-    m="$(printf '%b' "$m")"
+  zembrik_mount_points | while IFS= read -r m; do
     case "$m" in "$scratch"/*) umount -l "$m" 2>/dev/null || true ;; esac
   done
   rm -rf --one-file-system "$scratch"
@@ -34,7 +34,7 @@ cleanup() {
 trap cleanup EXIT
 failures=()
 fail() { failures+=("$1"); echo "FAIL: $1"; }
-mounted() { findmnt -rn -o TARGET | while IFS= read -r m; do printf '%b\n' "$m"; done | grep -qxF "$1"; }
+mounted() { zembrik_mount_points | grep -qxF "$1"; }
 
 # The stand-in for debootstrap: debootstrap --variant=minbase SUITE TARGET ARCHIVE
 bin="$scratch/bin"
@@ -43,6 +43,8 @@ cat >"$bin/debootstrap" <<'EOF'
 #!/bin/sh
 set -e
 target="$3"
+echo "$target" >>"${DEBOOTSTRAP_CALLS:-/dev/null}"
+sleep "${DEBOOTSTRAP_DELAY:-0}"
 mkdir -p "$target/debootstrap" "$target/proc" "$target/dev" "$target/sys" "$target/tmp" "$target/usr/lib/wine"
 for f in /bin/sh /usr/bin/env /bin/grep $(ldd /bin/sh; ldd /usr/bin/env; ldd /bin/grep) ; do
   case "$f" in /*) ;; *) continue ;; esac
@@ -103,6 +105,18 @@ for case in empty unfinished; do
   fi
 done
 
+echo "== two runs side by side make one root, once"
+dir="$scratch/a shared root"
+: >"$scratch/calls"
+DEBOOTSTRAP_CALLS="$scratch/calls" DEBOOTSTRAP_DELAY=2 setup "$dir" >"$scratch/out-1" 2>&1 & first=$!
+sleep 0.5
+DEBOOTSTRAP_CALLS="$scratch/calls" DEBOOTSTRAP_DELAY=2 timeout 60 bash -c 'PATH="$1:$PATH" bash "$2/scripts/setup-root.sh" trixie "$3"' \
+  _ "$bin" "$root" "$dir" >"$scratch/out-2" 2>&1 || { cat "$scratch/out-2"; fail "the second run failed"; }
+timeout 60 tail --pid="$first" -f /dev/null || fail "the first run did not end within 60 s"
+wait "$first" || { cat "$scratch/out-1"; fail "the first run failed"; }
+[ "$(wc -l <"$scratch/calls")" -eq 1 ] || fail "debootstrap ran $(wc -l <"$scratch/calls") times, not once"
+[ -f "$dir/etc/zembrik-root" ] && [ ! -e "$dir.partial" ] || fail "the shared root was not made"
+
 echo "== in-root.sh, from a checkout whose path holds a space and a quote"
 dir="$scratch/a root"
 tree="$scratch/the tree's copy"
@@ -119,7 +133,14 @@ for _ in $(seq 100); do pgrep -f '^/bin/sh -c read go' >/dev/null && break; slee
 pgrep -f '^/bin/sh -c read go' >/dev/null || fail "the command did not start in the root"
 shown="$(grep -laF -f "$scratch/secret" /proc/[0-9]*/cmdline 2>/dev/null || true)"
 [ -z "$shown" ] || fail "the setting's value is on a command line: $(tr '\0' ' ' <"${shown%%$'\n'*}" 2>/dev/null)"
-echo go >"$scratch/go"
+# Bounded: where in-root.sh failed before its command opened the FIFO, no
+# one reads it, and an open for writing would wait for ever.
+timeout 30 bash -c 'echo go >"$1"' _ "$scratch/go" || fail "nothing in the root read the FIFO within 30 s"
+for _ in $(seq 300); do kill -0 "$inside" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$inside" 2>/dev/null; then
+  kill -- "$inside" 2>/dev/null || true
+  fail "in-root.sh did not end within 60 s"
+fi
 if wait "$inside"; then
   [ "$(head -n 1 "$scratch/inside")" = "$tree" ] || fail "the command did not run in the same working directory: $(head -n 1 "$scratch/inside")"
   grep -qxF "ZEMBRIK_TEST_SETTING=$secret" "$scratch/inside" || fail "the project's setting did not reach the command"
@@ -129,6 +150,24 @@ if wait "$inside"; then
 else
   cat "$scratch/inside"; fail "in-root.sh failed"
 fi
+
+echo "== in-root.sh, stopped by a signal, ends its command"
+mkfifo "$scratch/never"
+(cd "$tree" && bash "$tree/scripts/in-root.sh" "$dir" /bin/sh -c 'read never <"$1"' sh "$scratch/never" >/dev/null 2>&1) &
+for _ in $(seq 100); do pgrep -f '^/bin/sh -c read never' >/dev/null && break; sleep 0.2; done
+entered="$(pgrep -f "^bash $tree/scripts/in-root.sh" || true)"
+if [ -n "$entered" ] && pgrep -f '^/bin/sh -c read never' >/dev/null; then
+  kill -TERM $entered
+  for _ in $(seq 50); do pgrep -f '^/bin/sh -c read never' >/dev/null || break; sleep 0.2; done
+  if pgrep -f '^/bin/sh -c read never' >/dev/null; then
+    fail "the command in the root still runs 10 s after in-root.sh was stopped"
+    # A writer at the FIFO's other end lets it end.
+    timeout 5 bash -c 'echo x >"$1"' _ "$scratch/never" || true
+  fi
+else
+  fail "the command to stop did not start in the root"
+fi
+wait
 
 if [ ${#failures[@]} -gt 0 ]; then
   echo "== test failures of the root's scripts"; printf '  - %s\n' "${failures[@]}"; exit 1

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The test command's own machinery, with stand-ins where the real thing takes
+# minutes (run by scripts/test.sh; needs no root):
+# - scripts/steps.sh: a failing step is recorded and the next one runs; a
+#   step fails at its first failing command; a skip and every "NOT TESTED"
+#   are listed; a command that fails between steps, or a signal, still ends
+#   with the summary, the background jobs told to end and their logs shown;
+# - scripts/e2e-run.sh: every early end writes its reason into the summary
+#   file (a missing program, a prefix that is not known, a lock held by
+#   another run); stopped by a signal, it ends its groups and holds no lock;
+# - scripts/wine-prefix.sh's identity of a prefix is compared by value,
+#   whatever locale wrote it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+mkdir -p "$root/build"
+scratch="$(mktemp -d "$root/build/scripts-test.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+failures=()
+fail() { failures+=("$1"); echo "FAIL: $1"; }
+marker="zembrik-steps-test-$$-$RANDOM"
+
+echo "== steps.sh: failures recorded, the rest still run, the summary always"
+cat >"$scratch/command.sh" <<SCRIPT
+set -euo pipefail
+source "$root/scripts/steps.sh"
+steps_begin "$scratch/steps"
+two_commands() { false; echo "after the failure" >"$scratch/reached"; }
+background "a job that ends" bash -c 'echo "the first job ran"; exit 3'
+background "a long job" bash -c 'echo "the long job began"; exec -a $marker-job sleep 600'
+step "a step that fails" two_commands
+step "a step that passes" bash -c 'echo "NOT TESTED: a part of it"; touch "$scratch/passed"'
+step "a step that skips" bash -c 'echo "not here"; exit 77'
+if [ "\${1:-}" = signal ]; then step "a step that is stopped" bash -c 'exec -a $marker-step sleep 600'; fi
+false
+step "a step after the failure" true
+SCRIPT
+timeout 120 bash "$scratch/command.sh" >"$scratch/out" 2>&1 && fail "the command did not end non-zero"
+out="$(cat "$scratch/out")"
+[ ! -e "$scratch/reached" ] || fail "a step went on after its first failing command"
+[ -e "$scratch/passed" ] || fail "the step after a failed one did not run"
+for line in "FAILED: a step that fails (exit code 1" "SKIPPED: a step that skips: skipped (not here)" \
+            "a step that passes: NOT TESTED: a part of it" "FAILED: the test command itself ended early with code 1" \
+            "FAILED: the background job: a long job (ended unfinished" "the long job began" \
+            "FAILED: the background job: a job that ends (exit code 3" "the first job ran" "in all"; do
+  grep -qF -- "$line" <<<"$out" || fail "the summary lacks: $line"
+done
+grep -q "a step after the failure" <<<"$out" && fail "the command went on after a failure between steps"
+pgrep -f "^$marker" >/dev/null && fail "a background job still runs"
+
+echo "== steps.sh: stopped by a signal"
+rm -f "$scratch/passed"
+bash "$scratch/command.sh" signal >"$scratch/out" 2>&1 & command=$!
+for _ in $(seq 200); do pgrep -f "^$marker-step" >/dev/null && break; sleep 0.1; done
+pgrep -f "^$marker-step" >/dev/null || fail "the step to stop did not start"
+kill -TERM "$command"
+timeout 60 tail --pid="$command" -f /dev/null || fail "the command did not end within 60 s of the signal"
+out="$(cat "$scratch/out")"
+grep -qF "FAILED: a step that is stopped: stopped unfinished" <<<"$out" || fail "the stopped step is not in the summary"
+grep -qF "== summary" <<<"$out" || fail "no summary after the signal"
+pgrep -f "^$marker" >/dev/null && fail "the stopped step or a job still runs"
+
+echo "== e2e-run.sh: every early end says why in the summary"
+source "$root/scripts/wine-env.sh"
+driver="$scratch/e2e_tests.exe"
+: >"$driver"
+e2e() { XDG_CACHE_HOME="$scratch/cache" ZEMBRIK_E2E_SUMMARY="$scratch/summary" ZEMBRIK_E2E_LOCK_WAIT=1 "$@" \
+          bash "$root/scripts/e2e-run.sh" "$driver" >"$scratch/e2e.out" 2>&1; }
+expect_reason() { # WHAT TEXT: the summary holds TEXT
+  if [ ! -s "$scratch/summary" ]; then cat "$scratch/e2e.out"; fail "$1: nothing in the summary"
+  elif ! grep -qF "$2" "$scratch/summary"; then cat "$scratch/summary"; fail "$1: the summary does not say \"$2\""; fi
+  rm -f "$scratch/summary"
+}
+mkdir -p "$scratch/no programs"
+e2e env ZEMBRIK_E2E_PREFIXES=design ZEMBRIK_E2E_PROGRAMS="$scratch/no programs" && fail "a run without programs passed"
+expect_reason "no programs" "no $scratch/no programs/Zembrik.exe"
+e2e env ZEMBRIK_E2E_PREFIXES=nosuch && fail "a run in an unknown prefix passed"
+expect_reason "an unknown prefix" "unknown prefix nosuch"
+mkdir -p "$scratch/cache/zembrik"
+flock "$scratch/cache/zembrik/e2e-plain.lock" sleep 30 & holder=$!
+sleep 0.5
+e2e env ZEMBRIK_E2E_PREFIXES=plain && fail "a run whose prefix another run holds passed"
+expect_reason "a lock held by another run" "another end-to-end run holds"
+kill "$holder" 2>/dev/null || true
+
+if [ "$(zembrik_wine_major)" = 8 ]; then
+  # As a user who is not root, the other generation is skipped (ctest's 77),
+  # with nothing in the summary.
+  code=0
+  ( id() { echo 1000; }; export -f id; e2e env ZEMBRIK_WINE=10 ) || code=$?
+  [ "$code" -eq 77 ] || { cat "$scratch/e2e.out"; fail "Wine 10 as a user who is not root: exit code $code, not 77"; }
+  [ ! -s "$scratch/summary" ] || fail "a skipped run wrote a failure into the summary"
+  rm -f "$scratch/summary"
+fi
+
+echo "== e2e-run.sh: stopped by a signal, it ends both groups and holds no lock"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
+built="$root/build/x86_64/e2e_tests.exe"
+if [ "$(zembrik_wine_major)" = 8 ] && [ -f "$built" ] && [ -f "$root/build/$ZEMBRIK_ARCH/Zembrik_probe.exe" ] &&
+   [ -d "$cache/wine-e2e-x86_64/drive_c" ] && [ -d "$cache/wine-e2e-zhtw-x86_64/drive_c" ]; then
+  ZEMBRIK_E2E_SUMMARY="$scratch/summary" ZEMBRIK_E2E_PREFIXES="design zhtw" \
+    bash "$root/scripts/e2e-run.sh" "$built" --gtest_filter="Countdown.*:$marker.*" >"$scratch/e2e.out" 2>&1 & run=$!
+  # Both groups' drivers running: this run's, by the name in their filter.
+  drivers() { pgrep -fc -- "--gtest_filter=Countdown.\*:$marker" || true; }
+  for _ in $(seq 600); do [ "$(drivers)" -ge 2 ] && break; sleep 0.2; done
+  [ "$(drivers)" -ge 2 ] || { cat "$scratch/e2e.out"; fail "the two groups' drivers did not start"; }
+  kill -TERM "$run"
+  timeout 60 tail --pid="$run" -f /dev/null || fail "e2e-run.sh did not end within 60 s of the signal"
+  sleep 1
+  [ "$(drivers)" -eq 0 ] || fail "a driver still runs after the signal"
+  for p in design zhtw; do
+    flock -n "$cache/e2e-$p.lock" true || fail "the lock of the $p prefix is still held"
+  done
+  expect_reason "a signal" "stopped by a signal"
+else
+  echo "NOT TESTED: e2e-run.sh stopped by a signal (needs the builds and the design and zhtw prefixes of Wine 8)"
+fi
+
+echo "== a prefix's identity, by value whatever locale wrote it"
+user="教師一"
+for writer in C C.UTF-8; do
+  mkdir -p "$scratch/prefix-$writer"
+  LC_ALL=$writer bash -c 'printf "export LANG=zh_TW.UTF-8 LC_ALL=zh_TW.UTF-8\nexport USER=%q\n" "$1"' _ "$user" \
+    >"$scratch/prefix-$writer/.zembrik-env"
+  [ "$(zembrik_prefix_identity "$scratch/prefix-$writer")" = "$(zembrik_identity_values zh_TW.UTF-8 "$user")" ] ||
+    fail "a prefix written under LC_ALL=$writer is taken for another user"
+done
+[ "$(zembrik_prefix_identity "$scratch/prefix-C")" != "$(zembrik_identity_values zh_TW.UTF-8 "教師二")" ] ||
+  fail "another user's prefix is taken for this one"
+[ "$(zembrik_prefix_identity "$scratch/nothing")" = "$(zembrik_identity_values "" "")" ] ||
+  fail "a prefix without a locale or a user is not the plain one"
+
+if [ ${#failures[@]} -gt 0 ]; then
+  echo "== test failures of the scripts"; printf '  - %s\n' "${failures[@]}"; exit 1
+fi
+echo "== the scripts' tests: all passed"
