@@ -1,6 +1,7 @@
 #include "Expected.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -266,6 +267,44 @@ std::pair<std::wstring, long long> TimeDisplay::NextChange(const std::wstring& s
     std::wstring now = shown;
     e2e::WaitFor([&] { return (now = Read()) != shown; }, timeout, 30ms);
     return {now, MillisecondsSince(since)};
+}
+
+std::string Show(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string Hex(unsigned rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06X", rgb);
+    return text;
+}
+
+bool Inside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
+                               const std::function<bool(int, int)>& skip) {
+    int looked = 0;
+    int compared = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (skip && skip(x, y)) continue;
+            ++looked;
+            if (c.At(x, y) == kOffScreen) continue;
+            ++compared;
+            if (c.At(x, y) != colour) {
+                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
+                                                   << ", expected " << Hex(colour);
+            }
+        }
+    }
+    if (compared == 0 || compared * 2 < looked) {
+        return testing::AssertionFailure() << "only " << compared << " of " << looked << " pixels of the rectangle "
+                                           << Show(r) << " are on the screen";
+    }
+    return testing::AssertionSuccess();
 }
 
 } // namespace e2e

@@ -23,13 +23,6 @@ using namespace e2e;
 
 namespace {
 
-// The test's constants: should one fail to allocate before main, the run fails.
-// NOLINTBEGIN(cert-err58-cpp)
-const std::wstring kTitle = L"Ruvo\u6559\u6750";
-const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
-const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
-// NOLINTEND(cert-err58-cpp)
-
 // A COM reference, released when the owner goes.
 template <class T>
 class Ref {
@@ -167,11 +160,6 @@ struct FormWindows {
     HWND form, close, reset, start, footer;
     HWND header = nullptr;
 };
-
-std::string Show(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
-}
 
 std::string Narrow(const std::wstring& s) {
     std::string out;

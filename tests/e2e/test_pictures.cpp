@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+#include "Expected.h"
 #include "Resources.h"
 
 #include <wincodec.h>
@@ -346,7 +347,7 @@ TEST(Pictures, WithoutItsIconTheProgramStartsWithTheStockIcon) {
     {
         Program program(copy.Exe());
         ASSERT_NE(program.Window(), nullptr) << "no window";
-        EXPECT_EQ(WindowText(program.Window()), L"Ruvo\u6559\u6750");
+        EXPECT_EQ(WindowText(program.Window()), kTitle);
         const auto icon = BigIconOnceItIs(program.Window(), *stock);
         ASSERT_TRUE(icon) << "the window's big icon cannot be read";
         ASSERT_EQ(icon->side, stock->side);
