@@ -83,9 +83,10 @@ bash "$root/scripts/tidy.sh"
 echo "== the benchmarks' build"
 bash "$root/scripts/bench.sh" --build-only
 
-echo "== the Debian 13 root's scripts"
+echo "== the Debian 13 root's scripts, and the end-to-end load command's tally"
 scripts_failed=""
 bash "$root/tests/scripts/test_root.sh" || scripts_failed=yes
+bash "$root/tests/scripts/test_e2e_load.sh" || scripts_failed=yes
 
 echo "== fuzzing the description reader, the window's construction and the PNG reader"
 bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
@@ -150,7 +151,7 @@ for generation in "${failed[@]}"; do
   cat "$root/build/x86_64/e2e-failures-wine$generation.txt" 2>/dev/null || true
 done
 [ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
-[ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
+[ -z "$scripts_failed" ] || echo "FAILED: the scripts' tests (tests/scripts/, above)"
 for line in "${skipped[@]}"; do echo "$line"; done
 if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ]; then exit 1; fi
 if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi
