@@ -7,7 +7,9 @@
 #include "Driver.h"
 #include "Expected.h"
 
+#include <algorithm>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -80,28 +82,49 @@ TEST_F(Countdown, StartPressedRepeatedlyCountsFromTheLastPress) {
 TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
     // When a text was first seen after a moment: the start of the screen read
     // that found it (a read of an enlarged window takes a good part of a
-    // second), or -1 if it was not seen in time.
-    const auto firstSeen = [&](const wchar_t* text, Clock::time_point since) {
+    // second), or -1 if it was not seen in time; `before` gets the start of
+    // the read before it, which did not see it.
+    const auto firstSeen = [&](const wchar_t* text, Clock::time_point since, long long& before) {
         long long seen = -1;
+        before = -1;
         WaitFor(
             [&] {
                 const long long readStarted = MillisecondsSince(since);
-                if (display.Read() != text) return false;
+                if (display.Read() != text) {
+                    before = readStarted;
+                    return false;
+                }
                 seen = readStarted;
                 return true;
             },
             kLate, 50ms);
         return seen;
     };
-    const long long tick = firstSeen(L"0:59", Press(L"Start"));
+    long long tickBefore = 0, shownBefore = 0;
+    const auto started = Press(L"Start");
+    const long long tick = firstSeen(L"0:59", started, tickBefore);
     ASSERT_GE(tick, 0) << display.Read();
-    const long long shown = firstSeen(L"1:00", Press(L"Reset"));
+    // Reset early in a period: a whole number of periods and kResetPhase
+    // after Start, when the count has ticked (its ticks come no sooner) and
+    // its next tick is most of a period away. A Reset that waited for that
+    // tick would leave the display as it is for that long.
+    constexpr long long kResetPhase = 200;
+    const long long periods = std::max(1LL, (tick - kResetPhase + 999) / 1000);
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(periods * 1000 + kResetPhase));
+    const long long shown = firstSeen(L"1:00", Press(L"Reset"), shownBefore);
     ASSERT_GE(shown, 0) << display.Read();
-    std::cout << "[ reset    ] 0:59 seen " << tick << " ms after Start, 1:00 seen " << shown << " ms after Reset"
-              << std::endl;
-    // At once: sooner after Reset than the first tick after Start, which took
-    // a full period, however slowly the screen shows a change.
-    EXPECT_LT(shown, tick) << "1:00 came no sooner than a tick after Reset";
+    std::cout << "[ reset    ] 0:59 seen " << tick << " ms after Start (not at " << tickBefore << "), 1:00 seen "
+              << shown << " ms after Reset (not at " << shownBefore << "), Reset " << periods * 1000 + kResetPhase
+              << " ms after Start" << std::endl;
+    // At once: 1:00 is seen no later after Reset than the first tick was seen
+    // after its full period, however slowly the screen shows a change: that
+    // tick revealed the lag from the program's drawing to its sighting.
+    // Either sighting may come up to a read late (and the first tick may have
+    // been late itself); a Reset that waited for the next tick comes most of
+    // a period later still.
+    const long long lag = tick - kFullPeriod;
+    constexpr long long kSightings = 400;
+    EXPECT_LE(shown, lag + kSightings) << "1:00 came later after Reset than the screen's lag of " << lag << " ms";
     // Where the screen shows the window as the program draws it, that is
     // within a second. Where the system enlarges the window, it resamples
     // each change in the program's own (emulated) process first, which alone
