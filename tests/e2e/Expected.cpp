@@ -86,6 +86,10 @@ bool TimeTextsFromTool(int width, int height, int fontHeight, TimeTexts& texts) 
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    if (code == 3) {
+        ADD_FAILURE() << "e2e_time_texts.exe could not write its pictures to the driver's scratch folder (is the disk full?)";
+        return false;
+    }
     if (code != 0 || !LoadTimeTexts(texts, file)) {
         ADD_FAILURE() << "e2e_time_texts.exe drew no pictures (exit code " << code << ")";
         return false;
