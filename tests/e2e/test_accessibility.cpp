@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ios>
 #include <string>
 #include <thread>
 #include <utility>
@@ -62,6 +63,18 @@ VARIANT Self() {
     v.vt = VT_I4;
     v.lVal = CHILDID_SELF;
     return v;
+}
+
+// Presses Close by its default action. The press is taken, and the call
+// answered, before the window starts to close; but Wine sends the answer from
+// an RPC thread of the program's own, and on a loaded machine the window's
+// destruction may cut the program's objects off (and the process end) before
+// that thread has sent it: the call then fails with RPC_S_CALL_FAILED. Whether
+// the press was taken, the program's exit code tells.
+testing::AssertionResult PressedToClose(const Object& close) {
+    const HRESULT hr = close->accDoDefaultAction(Self());
+    if (hr == S_OK || hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "Close's default action answered 0x" << std::hex << static_cast<unsigned long>(hr);
 }
 
 Object FromDispatch(IDispatch* dispatch) {
@@ -630,7 +643,7 @@ TEST(AccessibleStates, WhileAnErrorBoxIsUpTheControlsAreUnavailableAndTheButtons
     ASSERT_EQ(start->accDoDefaultAction(Self()), S_OK);
     const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
     EXPECT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
-    ASSERT_EQ(buttons[0]->accDoDefaultAction(Self()), S_OK);
+    ASSERT_TRUE(PressedToClose(buttons[0]));
     EXPECT_EQ(program.WaitForExit(10s), 0);
     }
     CoUninitialize();
@@ -686,7 +699,7 @@ TEST(AccessibilityLibrary, IsLoadedOnlyWhenAReaderAsksAndClosingWithObjectsHeldE
     const auto buttons = Children(children[2]);
     ASSERT_EQ(buttons.size(), 3u);
     ASSERT_EQ(Name(buttons[0]), L"Close");
-    ASSERT_EQ(buttons[0]->accDoDefaultAction(Self()), S_OK);
+    ASSERT_TRUE(PressedToClose(buttons[0]));
     EXPECT_EQ(program.WaitForExit(10s), 0);
     LONG count = 0;
     EXPECT_TRUE(FAILED(root->get_accChildCount(&count)));

@@ -100,29 +100,40 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
             kLate, 50ms);
         return seen;
     };
-    long long tickBefore = 0, shownBefore = 0;
+    long long before = 0, shownBefore = 0;
     const auto started = Press(L"Start");
-    const long long tick = firstSeen(L"0:59", started, tickBefore);
-    ASSERT_GE(tick, 0) << display.Read();
+    // The first two ticks show how long the screen takes to show a change
+    // (however slowly that is: an enlarged window is resampled first): each
+    // is seen some time after its full periods, the longer the lag.
+    long long lag = 0;
+    long long tick = 0;
+    struct Tick {
+        const wchar_t* text;
+        const char* name;
+        long long periods;
+    };
+    for (const Tick& t : {Tick{L"0:59", "0:59", 1}, Tick{L"0:58", "0:58", 2}}) {
+        tick = firstSeen(t.text, started, before);
+        ASSERT_GE(tick, 0) << display.Read();
+        std::cout << "[ reset    ] " << t.name << " seen " << tick << " ms after Start (not at " << before << ")"
+                  << std::endl;
+        lag = std::max(lag, tick - t.periods * kFullPeriod);
+    }
     // Reset early in a period: a whole number of periods and kResetPhase
     // after Start, when the count has ticked (its ticks come no sooner) and
     // its next tick is most of a period away. A Reset that waited for that
     // tick would leave the display as it is for that long.
     constexpr long long kResetPhase = 200;
-    const long long periods = std::max(1LL, (tick - kResetPhase + 999) / 1000);
+    const long long periods = (tick - kResetPhase + 999) / 1000;
     std::this_thread::sleep_until(started + std::chrono::milliseconds(periods * 1000 + kResetPhase));
     const long long shown = firstSeen(L"1:00", Press(L"Reset"), shownBefore);
     ASSERT_GE(shown, 0) << display.Read();
-    std::cout << "[ reset    ] 0:59 seen " << tick << " ms after Start (not at " << tickBefore << "), 1:00 seen "
-              << shown << " ms after Reset (not at " << shownBefore << "), Reset " << periods * 1000 + kResetPhase
-              << " ms after Start" << std::endl;
-    // At once: 1:00 is seen no later after Reset than the first tick was seen
-    // after its full period, however slowly the screen shows a change: that
-    // tick revealed the lag from the program's drawing to its sighting.
-    // Either sighting may come up to a read late (and the first tick may have
-    // been late itself); a Reset that waited for the next tick comes most of
-    // a period later still.
-    const long long lag = tick - kFullPeriod;
+    std::cout << "[ reset    ] Reset " << periods * 1000 + kResetPhase << " ms after Start, 1:00 seen " << shown
+              << " ms after it (not at " << shownBefore << ")" << std::endl;
+    // At once: 1:00 is seen within the lag that the ticks showed, give or
+    // take a read for either sighting (a read of an enlarged window takes a
+    // good part of a second, and the lag itself varies on a loaded machine);
+    // a Reset that waited for the next tick comes most of a period later.
     constexpr long long kSightings = 400;
     EXPECT_LE(shown, lag + kSightings) << "1:00 came later after Reset than the screen's lag of " << lag << " ms";
     // Where the screen shows the window as the program draws it, that is
@@ -136,7 +147,11 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
 
 // The count is restarted at 0:57, so the abandoned count would end about
 // three seconds before the one that runs: a bell before 0:00 is shown, or a
-// second bell, would come from it.
+// second bell, would come from it. Where the system enlarges the window, the
+// screen shows each value some time after the program drew it (more than a
+// second on a loaded machine), while the bell goes to the display at once:
+// there no bell may have rung by the time 0:02 is shown rather than 0:01,
+// which still leaves the abandoned count's bell a second to be heard.
 TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     Press(L"Start");
     ASSERT_TRUE(display.WaitFor(L"0:57", 3s + kLate)) << display.Read();
@@ -144,12 +159,12 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
 
     std::vector<std::wstring> seen{L"0:57"};
     std::vector<long long> at{0};
-    int bellsBeforeZero = -1;
+    const std::wstring quietUntil = layout.Scaled() ? L"0:02" : L"0:01";
+    int bellsWhenQuiet = -1;
     while (seen.back() != L"0:00" && MillisecondsSince(restarted) < 90'000) {
-        const int bells = BellCount();
         const auto [text, ms] = display.NextChange(seen.back(), restarted, kLate);
         if (text == seen.back()) break; // no change within the time-out
-        if (text == L"0:00") bellsBeforeZero = bells;
+        if (text == quietUntil) bellsWhenQuiet = BellCount();
         seen.push_back(text);
         at.push_back(ms);
     }
@@ -172,7 +187,7 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
         // Polling shifts each sighting by up to a poll; the period itself is a full second.
         EXPECT_GE(at[i] - at[i - 1], 700) << "the step to " << testing::PrintToString(seen[i]) << " came early";
     }
-    EXPECT_EQ(bellsBeforeZero, bellsAtStart) << "a bell rang before the display reached 0:00";
+    EXPECT_EQ(bellsWhenQuiet, bellsAtStart) << "a bell rang by the time the display showed " << testing::PrintToString(quietUntil);
     EXPECT_TRUE(WaitFor([&] { return BellCount() > bellsAtStart; }, 3s)) << "no bell at 0:00";
     EXPECT_TRUE(display.Holds(L"0:00", 2500ms)) << "a tick came after 0:00";
     EXPECT_EQ(BellCount(), bellsAtStart + 1) << "expected exactly one bell";
@@ -182,9 +197,10 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     const auto [text, ms] = display.NextChange(L"0:00", again);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod);
-    // Reset stops it.
+    // Reset stops it (how soon, the Reset test tells; an enlarged window may
+    // take more than a second to show any change on a loaded machine).
     Press(L"Reset");
-    EXPECT_TRUE(display.WaitFor(L"1:00", 1s)) << display.Read();
+    EXPECT_TRUE(display.WaitFor(L"1:00", layout.Scaled() ? kLate : 1s)) << display.Read();
     EXPECT_TRUE(display.Holds(L"1:00", 1500ms));
     EXPECT_EQ(BellCount(), bellsAtStart + 1);
 }
