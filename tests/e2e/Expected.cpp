@@ -107,9 +107,22 @@ const TimeTexts& TimeDisplay::For(int width, int height) const {
     auto& slot = cache[{width, height, fontHeight}];
     if (slot) return *slot;
     auto texts = std::make_unique<TimeTexts>();
-    if (!TimeTextsFromTool(width, height, fontHeight, *texts)) *texts = DrawTimeTexts(width, height, fontHeight);
-    slot = std::move(texts);
-    return *slot;
+    if (TimeTextsFromTool(width, height, fontHeight, *texts)) {
+        slot = std::move(texts);
+        return *slot;
+    }
+    *texts = DrawTimeTexts(width, height, fontHeight);
+    const std::wstring tool = ProgramDirectory() + L"e2e_time_texts.exe";
+    if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        slot = std::move(texts);
+        return *slot;
+    }
+    // The tool failed (the failure is reported): this reading makes do with
+    // the driver's own pictures, and the next one asks the tool again, so that
+    // one failure does not spoil every later reading of the run.
+    static std::vector<std::unique_ptr<TimeTexts>> stopgaps;
+    stopgaps.push_back(std::move(texts));
+    return *stopgaps.back();
 }
 
 RECT ProgramClientRect(HWND hwnd) {
