@@ -8,10 +8,11 @@
 ; picture), OUTFILE and FINISH, a command that makensis runs on the
 ; uninstaller and on the installer, with %1 for the file.
 ;
-; It speaks Traditional Chinese when the user's Windows display language is
-; Chinese of Taiwan, Hong Kong or Macao, Simplified Chinese for the mainland
-; and Singapore, and English otherwise, without asking. The uninstaller speaks
-; the language the installer spoke, which the uninstall entry keeps.
+; It speaks the language of the user's Windows display, of those it has (one
+; file each in packaging/lang/: English, Traditional Chinese for Taiwan, Hong
+; Kong and Macao, Simplified Chinese for the mainland and Singapore), English
+; for any other, without asking. The uninstaller speaks the language the
+; installer spoke, which the uninstall entry keeps.
 ;
 ; It installs for the current user only, without asking for elevation, into
 ; %LOCALAPPDATA%\Programs\Zembrik: the program and its uninstaller, a
@@ -61,6 +62,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
 !uninstfinalize `${FINISH}` = 0
 !finalize `${FINISH}` = 0
 
+!define MUI_CUSTOMFUNCTION_GUIINIT GuiInit
+!define MUI_CUSTOMFUNCTION_UNGUIINIT un.GuiInit
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
@@ -92,70 +95,70 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
 !define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "$(UninstalledSubtitle)"
 !insertmacro MUI_UNPAGE_INSTFILES
 
-; The first is the one for every display language not listed.
-!insertmacro MUI_LANGUAGE "English"
-!insertmacro MUI_LANGUAGE "TradChinese"
-!insertmacro MUI_LANGUAGE "SimpChinese"
+; The installer's languages, a file each in lang/, included in this order: the
+; first is the one for every display language that no other claims. A file
+; declares its language with LANGUAGE (the name of NSIS's own table for it),
+; the display languages that choose it with CHOSEN_BY (whole language
+; identifiers) and CHOSEN_BY_PRIMARY (primary languages, for every region of
+; theirs that no language claims by its whole identifier), then its own texts
+; (a LangString for each of the $(...) names that the pages and functions
+; here use) and any mends of NSIS's own strings for it (LangString ^NAME).
+; The buttons, the progress line and the "Completed" line are NSIS's own
+; translations.
+!define LANGUAGE_KNOWN ""
+!define LANGUAGE_BY_ID ""
+!define LANGUAGE_BY_PRIMARY ""
+!macro LANGUAGE NAME
+  !insertmacro MUI_LANGUAGE "${NAME}"
+  !ifndef LANGUAGE_DEFAULT
+    !define LANGUAGE_DEFAULT ${LANG_${NAME}}
+  !endif
+  !define /redef LANGUAGE_CURRENT ${LANG_${NAME}}
+  !define /redef LANGUAGE_KNOWN "${LANGUAGE_KNOWN}${LANG_${NAME}}:${LANG_${NAME}} "
+!macroend
+!macro CHOSEN_BY IDS
+  !insertmacro LANGUAGE_RULES_ADD LANGUAGE_BY_ID "${IDS} "
+!macroend
+!macro CHOSEN_BY_PRIMARY IDS
+  !insertmacro LANGUAGE_RULES_ADD LANGUAGE_BY_PRIMARY "${IDS} "
+!macroend
+; Adds "ID:LANGUAGE " to the list LIST for each of the IDS (each followed by
+; a space).
+!macro LANGUAGE_RULES_ADD LIST IDS
+  !searchparse /noerrors "${IDS}" "" LANGUAGE_HEAD " " LANGUAGE_TAIL
+  !ifdef LANGUAGE_HEAD
+    !define /redef ${LIST} "${${LIST}}${LANGUAGE_HEAD}:${LANGUAGE_CURRENT} "
+    !undef LANGUAGE_HEAD
+    !ifdef LANGUAGE_TAIL
+      !define /redef LANGUAGE_REST "${LANGUAGE_TAIL}"
+      !undef LANGUAGE_TAIL
+      !insertmacro LANGUAGE_RULES_ADD ${LIST} "${LANGUAGE_REST}"
+    !endif
+  !endif
+!macroend
+; Code: $LANGUAGE becomes the language of each "ID:LANGUAGE " of RULES whose
+; ID is VALUE, the last such one winning.
+!macro LANGUAGE_RULES_APPLY VALUE RULES
+  !searchparse /noerrors "${RULES}" "" LANGUAGE_HEAD " " LANGUAGE_TAIL
+  !ifdef LANGUAGE_HEAD
+    !searchparse "${LANGUAGE_HEAD}" "" LANGUAGE_RULE_ID ":" LANGUAGE_RULE_LANG
+    !undef LANGUAGE_HEAD
+    ${If} ${VALUE} = ${LANGUAGE_RULE_ID}
+      StrCpy $LANGUAGE ${LANGUAGE_RULE_LANG}
+    ${EndIf}
+    !undef LANGUAGE_RULE_ID
+    !undef LANGUAGE_RULE_LANG
+    !ifdef LANGUAGE_TAIL
+      !define /redef LANGUAGE_REST "${LANGUAGE_TAIL}"
+      !undef LANGUAGE_TAIL
+      !insertmacro LANGUAGE_RULES_APPLY ${VALUE} "${LANGUAGE_REST}"
+    !endif
+  !endif
+!macroend
 
-; The texts of our own, page by page. The buttons, the progress line and the
-; "Completed" line are NSIS's own translations.
-LangString WelcomeTitle ${LANG_ENGLISH} "Welcome to ${PRODUCT} Setup"
-LangString WelcomeTitle ${LANG_TRADCHINESE} "歡迎使用 ${PRODUCT} 安裝程式"
-LangString WelcomeTitle ${LANG_SIMPCHINESE} "欢迎使用 ${PRODUCT} 安装程序"
-LangString WelcomeText ${LANG_ENGLISH} "This installs ${PRODUCT} ${VERSION}, a one-minute countdown timer, for you alone. It needs no administrator rights.$\r$\n$\r$\nClick Install to start."
-LangString WelcomeText ${LANG_TRADCHINESE} "安裝程式將為您安裝 ${PRODUCT} ${VERSION}（一分鐘倒數計時器），只安裝給您自己使用，不需要系統管理員權限。$\r$\n$\r$\n請按「安裝」開始。"
-LangString WelcomeText ${LANG_SIMPCHINESE} "安装程序将为您安装 ${PRODUCT} ${VERSION}（一分钟倒计时器），仅供您本人使用，无需管理员权限。$\r$\n$\r$\n请单击“安装”开始。"
-LangString InstallingTitle ${LANG_ENGLISH} "Installing"
-LangString InstallingTitle ${LANG_TRADCHINESE} "正在安裝"
-LangString InstallingTitle ${LANG_SIMPCHINESE} "正在安装"
-LangString InstallingSubtitle ${LANG_ENGLISH} "Please wait while ${PRODUCT} is being installed."
-LangString InstallingSubtitle ${LANG_TRADCHINESE} "正在安裝 ${PRODUCT}，請稍候。"
-LangString InstallingSubtitle ${LANG_SIMPCHINESE} "正在安装 ${PRODUCT}，请稍候。"
-LangString Copying ${LANG_ENGLISH} "Copying ${PRODUCT}…"
-LangString Copying ${LANG_TRADCHINESE} "正在複製 ${PRODUCT}…"
-LangString Copying ${LANG_SIMPCHINESE} "正在复制 ${PRODUCT}…"
-LangString FinishTitle ${LANG_ENGLISH} "${PRODUCT} is installed"
-LangString FinishTitle ${LANG_TRADCHINESE} "${PRODUCT} 安裝完成"
-LangString FinishTitle ${LANG_SIMPCHINESE} "${PRODUCT} 安装完成"
-LangString FinishText ${LANG_ENGLISH} "${PRODUCT} has been installed on your computer. You can start it from the Start menu.$\r$\n$\r$\nClick Finish to close Setup."
-LangString FinishText ${LANG_TRADCHINESE} "${PRODUCT} 已安裝到您的電腦，可以從「開始」功能表開啟。$\r$\n$\r$\n請按「完成」關閉安裝程式。"
-LangString FinishText ${LANG_SIMPCHINESE} "${PRODUCT} 已安装到您的电脑，可以从“开始”菜单打开。$\r$\n$\r$\n请单击“完成”关闭安装程序。"
-LangString FinishRun ${LANG_ENGLISH} "&Run ${PRODUCT} now"
-LangString FinishRun ${LANG_TRADCHINESE} "立即執行 ${PRODUCT}(&R)"
-LangString FinishRun ${LANG_SIMPCHINESE} "立即运行 ${PRODUCT}(&R)"
-LangString ShortcutDescription ${LANG_ENGLISH} "A one-minute countdown timer"
-LangString ShortcutDescription ${LANG_TRADCHINESE} "一分鐘倒數計時器"
-LangString ShortcutDescription ${LANG_SIMPCHINESE} "一分钟倒计时器"
-LangString RunningRetry ${LANG_ENGLISH} "${PRODUCT} is running from $INSTDIR.$\r$\n$\r$\nClose it, then choose Retry."
-LangString RunningRetry ${LANG_TRADCHINESE} "${PRODUCT} 仍在執行中（$INSTDIR）。$\r$\n$\r$\n請先關閉 ${PRODUCT}，再按「重試」。"
-LangString RunningRetry ${LANG_SIMPCHINESE} "${PRODUCT} 仍在运行（$INSTDIR）。$\r$\n$\r$\n请先关闭 ${PRODUCT}，再单击“重试”。"
-LangString ConfirmTitle ${LANG_ENGLISH} "Uninstall ${PRODUCT}"
-LangString ConfirmTitle ${LANG_TRADCHINESE} "解除安裝 ${PRODUCT}"
-LangString ConfirmTitle ${LANG_SIMPCHINESE} "卸载 ${PRODUCT}"
-LangString ConfirmSubtitle ${LANG_ENGLISH} "Remove ${PRODUCT} from your computer."
-LangString ConfirmSubtitle ${LANG_TRADCHINESE} "從您的電腦移除 ${PRODUCT}。"
-LangString ConfirmSubtitle ${LANG_SIMPCHINESE} "从您的电脑中删除 ${PRODUCT}。"
-LangString ConfirmText ${LANG_ENGLISH} "${PRODUCT} will be removed from the folder below, with its Start menu shortcut and its entry in Settings > Apps. Click Uninstall to continue."
-LangString ConfirmText ${LANG_TRADCHINESE} "將從下列資料夾移除 ${PRODUCT}，並一併移除「開始」功能表中的捷徑，以及「設定 > 應用程式」中的項目。請按「解除安裝」繼續。"
-LangString ConfirmText ${LANG_SIMPCHINESE} "将从下列文件夹中删除 ${PRODUCT}，并一并删除“开始”菜单中的快捷方式，以及“设置 > 应用”中的条目。请单击“卸载”继续。"
-LangString ConfirmLocation ${LANG_ENGLISH} "Uninstalling from:"
-LangString ConfirmLocation ${LANG_TRADCHINESE} "解除安裝的位置："
-LangString ConfirmLocation ${LANG_SIMPCHINESE} "卸载位置："
-LangString Removing ${LANG_ENGLISH} "Removing ${PRODUCT}…"
-LangString Removing ${LANG_TRADCHINESE} "正在移除 ${PRODUCT}…"
-LangString Removing ${LANG_SIMPCHINESE} "正在删除 ${PRODUCT}…"
-LangString UninstallingTitle ${LANG_ENGLISH} "Uninstalling"
-LangString UninstallingTitle ${LANG_TRADCHINESE} "正在解除安裝"
-LangString UninstallingTitle ${LANG_SIMPCHINESE} "正在卸载"
-LangString UninstallingSubtitle ${LANG_ENGLISH} "Please wait while ${PRODUCT} is being removed."
-LangString UninstallingSubtitle ${LANG_TRADCHINESE} "正在移除 ${PRODUCT}，請稍候。"
-LangString UninstallingSubtitle ${LANG_SIMPCHINESE} "正在删除 ${PRODUCT}，请稍候。"
-LangString UninstalledTitle ${LANG_ENGLISH} "Uninstalled"
-LangString UninstalledTitle ${LANG_TRADCHINESE} "解除安裝完成"
-LangString UninstalledTitle ${LANG_SIMPCHINESE} "卸载完成"
-LangString UninstalledSubtitle ${LANG_ENGLISH} "${PRODUCT} has been removed from your computer."
-LangString UninstalledSubtitle ${LANG_TRADCHINESE} "已從您的電腦移除 ${PRODUCT}。"
-LangString UninstalledSubtitle ${LANG_SIMPCHINESE} "已从您的电脑中删除 ${PRODUCT}。"
+!include "${__FILEDIR__}\lang\en.nsh"
+!include "${__FILEDIR__}\lang\zh-TW.nsh"
+!include "${__FILEDIR__}\lang\zh-CN.nsh"
 
 ; Windows refuses to open an exe for writing while a process runs it: that is
 ; how a copy of the program running from the install folder shows. Asked
@@ -183,28 +186,47 @@ LangString UninstalledSubtitle ${LANG_SIMPCHINESE} "已从您的电脑中删除 
 !insertmacro DEFINE_WAIT_UNTIL_CLOSED "un."
 
 ; The language of the user's Windows display (not of its formats or of the
-; programs for non-Unicode text): Chinese of Taiwan, Hong Kong and Macao, and
-; Chinese marked as traditional, read Traditional Chinese; of the mainland and
-; Singapore, and Chinese marked as simplified, Simplified Chinese; every other
-; language English.
-Function ChooseLanguage
-  System::Call "kernel32::GetUserDefaultUILanguage() i .r0"
-  IntOp $1 $0 & 0x3FF
-  ${If} $1 <> 0x04
-    StrCpy $LANGUAGE ${LANG_ENGLISH}
-  ${ElseIf} $0 = 0x0804
-  ${OrIf} $0 = 0x1004
-  ${OrIf} $0 = 0x0004
-    StrCpy $LANGUAGE ${LANG_SIMPCHINESE}
-  ${Else}
-    StrCpy $LANGUAGE ${LANG_TRADCHINESE}
-  ${EndIf}
-FunctionEnd
+; programs for non-Unicode text), by the display languages that the language
+; files claim: first by its primary language, then by its whole identifier;
+; the first language for any other.
+!macro DEFINE_CHOOSE_LANGUAGE un
+  Function ${un}ChooseLanguage
+    System::Call "kernel32::GetUserDefaultUILanguage() i .r0"
+    IntOp $1 $0 & 0x3FF
+    StrCpy $LANGUAGE ${LANGUAGE_DEFAULT}
+    !insertmacro LANGUAGE_RULES_APPLY $1 "${LANGUAGE_BY_PRIMARY}"
+    !insertmacro LANGUAGE_RULES_APPLY $0 "${LANGUAGE_BY_ID}"
+  FunctionEnd
+!macroend
+!insertmacro DEFINE_CHOOSE_LANGUAGE ""
+!insertmacro DEFINE_CHOOSE_LANGUAGE "un."
 
+; NSIS takes up the language chosen in .onInit only once .onInit has returned:
+; a box shown there would speak NSIS's own guess. So the running program is
+; looked for once the wizard's window is made (GuiInit), or, when silent,
+; where no box shows, in .onInit.
 Function .onInit
   SetShellVarContext current
   Call ChooseLanguage
+  ${If} ${Silent}
+    Call WaitUntilClosed
+  ${EndIf}
+FunctionEnd
+
+Function GuiInit
   Call WaitUntilClosed
+  Call MachineInstallNote
+FunctionEnd
+
+; Where the per-machine package has installed Zembrik for all users (it keeps
+; which shortcut it made under HKLM\Software\Zembrik), the user is told that
+; this is a second install, their own; they may go on. Shown once the wizard's
+; language is in force (from GuiInit), so not in .onInit; never when silent.
+Function MachineInstallNote
+  ReadRegStr $0 HKLM "Software\${PRODUCT}" "StartMenuShortcut"
+  ${If} $0 != ""
+    MessageBox MB_OK|MB_ICONINFORMATION "$(MachineInstalled)"
+  ${EndIf}
 FunctionEnd
 
 ; The status line says what happens in our words, not file by file.
@@ -238,14 +260,19 @@ Section
   SetDetailsPrint both
 SectionEnd
 
+; The uninstaller speaks the language the install spoke, kept in the entry;
+; without one of its languages there, it chooses as the installer does.
 Function un.onInit
   SetShellVarContext current
+  Call un.ChooseLanguage
   ReadRegDWORD $0 HKCU "${UNINSTALL_KEY}" "InstallerLanguage"
-  ${If} $0 = ${LANG_TRADCHINESE}
-  ${OrIf} $0 = ${LANG_SIMPCHINESE}
-  ${OrIf} $0 = ${LANG_ENGLISH}
-    StrCpy $LANGUAGE $0
+  !insertmacro LANGUAGE_RULES_APPLY $0 "${LANGUAGE_KNOWN}"
+  ${If} ${Silent}
+    Call un.WaitUntilClosed
   ${EndIf}
+FunctionEnd
+
+Function un.GuiInit
   Call un.WaitUntilClosed
 FunctionEnd
 

@@ -14,8 +14,19 @@ bytes from the same inputs:
                                         the licence notices of what the exe holds
     release.py zip OUT NAME=PATH...     a zip of the files in this order, times pinned
     release.py pin-stamp EXE            the PE header's time stamp set to SOURCE_DATE_EPOCH
-    release.py winget DIR KEY=VALUE...  the winget manifests of the installer (winget.py)
+    release.py winget DIR KEY=VALUE...  the winget manifests of the installers (winget.py)
     release.py sums DIR                 SHA256SUMS over every file under DIR
+    release.py make STAGE OUT KEY=VALUE...
+                                        every file of the release (MODULES, in order)
+                                        into OUT, from the exe, READMEs and notices in
+                                        STAGE; KEY=VALUE: version, publisher, and the
+                                        settings of packaging/release.conf (winget_id,
+                                        installer_url, msi_url, release_notes_url, license),
+                                        build (the build's folder, for its link map)
+    release.py owned                    what a release writes in its output directory,
+                                        one "f GLOB" (a file) or "d NAME" (a directory) a line
+    release.py same-bytes VERSION       the files that two unsigned releases of one commit
+                                        hold byte for byte the same, one a line
 
 Times come from SOURCE_DATE_EPOCH (the release script sets it to the
 commit's time).
@@ -175,7 +186,13 @@ def write_winget(directory, v):
     import winget  # beside this file
 
     released = datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
-    files = winget.manifests(v, released, sha256(v["installer"]).upper())
+    package = None
+    if v.get("msi"):
+        import msi  # beside this file
+
+        package = {"url": v["msi_url"], "sha256": sha256(v["msi"]).upper(),
+                   "product_code": msi.product_code(v["version"]), "upgrade_code": msi.UPGRADE_CODE}
+    files = winget.manifests(v, released, sha256(v["installer"]).upper(), package)
     os.makedirs(directory, exist_ok=True)
     for name, body in files.items():
         with open(os.path.join(directory, name), "w", encoding="utf-8", newline="\n") as f:
@@ -193,6 +210,157 @@ def sums(directory):
     lines = [f"{sha256(os.path.join(directory, n))}  {n}\n" for n in sorted(names)]
     with open(os.path.join(directory, "SHA256SUMS"), "w", encoding="utf-8", newline="\n") as f:
         f.writelines(lines)
+
+
+class Module:
+    """One file of the release (or one directory of files): its name, with
+    VERSION standing for the version; the step that makes it, make(release,
+    path); the name of the function of tests/release/check_release.py that
+    checks it; and whether two unsigned releases of one commit must hold it
+    byte for byte the same (a file the release's tests compare; the files
+    that only list others, the manifests and the sums, follow from those)."""
+
+    def __init__(self, key, pattern, make, check, compare=False, members=None, nested=False):
+        self.key, self.pattern, self.make, self.check = key, pattern, make, check
+        self.compare = compare
+        # A directory module: the pattern of the files it holds, and whether
+        # it holds folders of them too.
+        self.members, self.nested = members, nested
+
+    def name(self, version):
+        return self.pattern.replace("VERSION", version)
+
+    def glob(self):
+        return self.pattern.replace("VERSION", "*")
+
+
+class Release:
+    """A release as it is made: STAGE holds what its files are made from
+    (Zembrik.exe, signed when the release is, README.txt, README.zh-TW.txt,
+    NOTICES.txt), OUT the files made so far; values: version, publisher and
+    the settings."""
+
+    def __init__(self, stage, out, values):
+        self.stage, self.out, self.values = stage, out, values
+        self.version, self.publisher = values["version"], values["publisher"]
+
+    def path(self, key):
+        return os.path.join(self.out, module(key).name(self.version))
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def make_zip(r, path):
+    write_zip(path, {name: os.path.join(r.stage, name)
+                     for name in ("Zembrik.exe", "README.txt", "README.zh-TW.txt", "NOTICES.txt")})
+
+
+def make_setup(r, path):
+    import subprocess
+
+    version = subprocess.run(["makensis", "-VERSION"], capture_output=True, text=True).stdout.strip()
+    print(f"== the installer (NSIS {version})", flush=True)
+    subprocess.run(["bash", os.path.join(HERE, "make-installer.sh"), r.version, r.publisher,
+                    os.path.join(r.stage, "Zembrik.exe"), path], check=True)
+
+
+def make_msi(r, path):
+    import msi  # beside this file
+
+    print(f"== the per-machine package ({subprocess_output(['wixl', '--version'])})", flush=True)
+    msi.make(r.version, r.publisher, os.path.join(r.stage, "Zembrik.exe"), path, epoch())
+
+
+def subprocess_output(args):
+    import subprocess
+
+    return subprocess.run(args, capture_output=True, text=True).stdout.strip()
+
+
+def make_winget(r, path):
+    write_winget(path, {
+        "id": r.values["winget_id"], "version": r.version, "publisher": r.publisher,
+        "installer": r.path("setup"),
+        "installer_url": r.values["installer_url"].replace("@VERSION@", r.version),
+        "msi": r.path("msi"),
+        "msi_url": r.values["msi_url"].replace("@VERSION@", r.version),
+        "release_notes_url": r.values.get("release_notes_url", "").replace("@VERSION@", r.version),
+        "license": r.values["license"],
+    })
+
+
+def make_sbom(r, path):
+    import sbom  # beside this file
+
+    made = {}
+    for base, dirs, names in os.walk(r.out):
+        for n in names:
+            full = os.path.join(base, n)
+            made[os.path.relpath(full, r.out).replace(os.sep, "/")] = full
+    text = sbom.document(r.version, r.publisher, r.values["license"], epoch(), os.path.join(r.stage, "Zembrik.exe"),
+                         os.path.join(r.values["build"], "Zembrik.map"), made)
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+
+
+def make_sums(r, path):
+    sums(r.out)
+
+
+def make_site(r, path):
+    # packaging/site.py, by its path: "site" is Python's own module too.
+    import importlib.util
+
+    found = importlib.util.spec_from_file_location("zembrik_site", os.path.join(HERE, "site.py"))
+    home = importlib.util.module_from_spec(found)
+    found.loader.exec_module(home)
+
+    home.build_site(r.out, path)
+    problems = home.check_site(r.out, path)
+    if problems:
+        sys.exit("release.py: the home page:\n" + "\n".join(f"  {p}" for p in problems))
+
+
+# The release's files in the order they are made: a file made from others
+# (the manifests name the installers' hashes, the sums every file before
+# them) comes after them. A new release file is its make step, its check, and one line here.
+MODULES = [
+    Module("zip", "Zembrik-VERSION-portable.zip", make_zip, "check_zip_module", compare=True),
+    Module("setup", "Zembrik-VERSION-setup.exe", make_setup, "check_setup_module", compare=True),
+    Module("msi", "Zembrik-VERSION.msi", make_msi, "check_msi_module", compare=True),
+    Module("winget", "winget", make_winget, "check_winget_module", members="*.yaml"),
+    Module("sbom", "Zembrik-VERSION.spdx.json", make_sbom, "check_sbom_module", compare=True),
+    Module("sums", "SHA256SUMS", make_sums, "check_sums_module"),
+    # The home page offers the summed files, with their sums.
+    Module("site", "site", make_site, "check_site_module", members="*", nested=True),
+]
+
+
+def module(key):
+    found = [m for m in MODULES if m.key == key]
+    if not found:
+        sys.exit(f"release.py: no release module {key!r}")
+    return found[0]
+
+
+def make(stage, out, values):
+    r = Release(stage, out, values)
+    os.makedirs(out, exist_ok=True)
+    for m in MODULES:
+        m.make(r, os.path.join(out, m.name(r.version)))
+        if not os.path.exists(os.path.join(out, m.name(r.version))):
+            sys.exit(f"release.py: the {m.key} step made no {m.name(r.version)}")
+
+
+def owned():
+    lines = []
+    for m in MODULES:
+        if m.members:
+            lines += [f"d {m.glob()}"] + ([f"d {m.glob()}/*"] if m.nested else []) + [f"f {m.glob()}/{m.members}"]
+        else:
+            lines.append(f"f {m.glob()}")
+    return lines
 
 
 def main(argv):
@@ -217,6 +385,12 @@ def main(argv):
         write_winget(args[0], pairs(args[1:]))
     elif command == "sums":
         sums(args[0])
+    elif command == "make":
+        make(args[0], args[1], pairs(args[2:]))
+    elif command == "owned":
+        print("\n".join(owned()))
+    elif command == "same-bytes":
+        print("\n".join(m.name(args[0]) for m in MODULES if m.compare))
     else:
         sys.exit(f"release.py: unknown command {command}\n\n{__doc__}")
 

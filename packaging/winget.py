@@ -25,10 +25,10 @@ DESCRIPTIONS = {
         "Tags": ["timer", "countdown", "classroom"],
     },
     "zh-TW": {
-        "PackageName": f"{PRODUCT} 一分鐘倒數計時器",
+        "PackageName": PRODUCT,
         "ShortDescription": "教室用的一分鐘倒數計時器。",
         "Description": "視窗中央以大字顯示 1:00，按下 Start 後倒數到 0:00，歸零時發出系統提示音；"
-                       "按 Reset 回到 1:00。不保存任何設定。",
+                       "按 Reset 回到 1:00。不儲存任何設定。",
         "Tags": ["計時器", "倒數計時", "教室", "上課"],
     },
 }
@@ -61,10 +61,12 @@ def yaml_document(schema, fields):
     return "\n".join([header, ""] + emit(fields, 0)) + "\n"
 
 
-def manifests(v, released, installer_sha256):
+def manifests(v, released, installer_sha256, msi=None):
     """File name -> text. v: id, version, publisher, installer_url, license,
     release_notes_url (may be empty); released: the release's date (ISO);
-    installer_sha256: the installer's SHA-256 in hex."""
+    installer_sha256: the installer's SHA-256 in hex; msi: the per-machine
+    package, listed as a second installer (url, sha256, product_code,
+    upgrade_code), or None."""
     ident, ver = v["id"], v["version"]
     common = {"PackageIdentifier": ident, "PackageVersion": ver}
     notes = {"ReleaseNotesUrl": v["release_notes_url"]} if v.get("release_notes_url") else {}
@@ -76,7 +78,6 @@ def manifests(v, released, installer_sha256):
         }),
         f"{ident}.installer.yaml": ("installer", {
             **common,
-            "InstallerLocale": "en-US",
             "InstallerType": "nullsoft",
             "Scope": "user",
             "InstallModes": ["interactive", "silent", "silentWithProgress"],
@@ -94,7 +95,24 @@ def manifests(v, released, installer_sha256):
                 "Architecture": "x86",
                 "InstallerUrl": v["installer_url"],
                 "InstallerSha256": installer_sha256,
-            }],
+            }] + ([{
+                # The per-machine package: its own type, scope, switches
+                # (msiexec's, not the per-user installer's /S above) and entry.
+                "Architecture": "x86",
+                "InstallerType": "wix",
+                "Scope": "machine",
+                "InstallerUrl": msi["url"],
+                "InstallerSha256": msi["sha256"],
+                "InstallerSwitches": {"Silent": "/quiet", "SilentWithProgress": "/passive"},
+                "ProductCode": msi["product_code"],
+                "AppsAndFeaturesEntries": [{
+                    "DisplayName": PRODUCT,
+                    "Publisher": v["publisher"],
+                    "DisplayVersion": ver,
+                    "ProductCode": msi["product_code"],
+                    "UpgradeCode": msi["upgrade_code"],
+                }],
+            }] if msi else []),
             "ManifestType": "installer",
         }),
     }

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Makes a release of the 32-bit product in dist/:
+# Makes a release of the 32-bit product in dist/, each file a module of
+# packaging/release.py (MODULES: its name, how it is made, its check):
 #   Zembrik-VERSION-portable.zip   Zembrik.exe, README.txt, README.zh-TW.txt, NOTICES.txt
 #   Zembrik-VERSION-setup.exe      the per-user installer (NSIS)
+#   Zembrik-VERSION.msi            the per-machine package (Windows Installer)
 #   winget/                        the Windows Package Manager's manifests
+#   Zembrik-VERSION.spdx.json      the bill of materials (SPDX 2.3)
 #   SHA256SUMS                     over every file above
+#   site/                          the home page, made from the files above
+#                                  (packaging/site.py)
 #
 #   release.sh                     builds the product from scratch in build/release
 #   release.sh --prebuilt DIR      packs DIR/Zembrik.exe, built from this commit, instead
@@ -46,13 +51,20 @@ for setting in ZEMBRIK_SIGN_PKCS12 ZEMBRIK_SIGN_PASSWORD_FILE; do
   if [ -n "${!setting:-}" ]; then export "$setting=$(realpath -m -- "${!setting}")"; fi
 done
 
-# What a release writes in its output directory, by name.
+# What a release writes in its output directory, by name: the files and
+# directories of the release's modules (packaging/release.py).
+mapfile -t owned < <("$py" "$pack/release.py" owned)
 release_path() {
-  case "$1" in
-    SHA256SUMS|Zembrik-*-portable.zip|Zembrik-*-setup.exe|winget/*.yaml) [ -f "$2/$1" ] && [ ! -L "$2/$1" ] ;;
-    winget) [ -d "$2/$1" ] && [ ! -L "$2/$1" ] ;;
-    *) false ;;
-  esac
+  local entry
+  for entry in "${owned[@]}"; do
+    # shellcheck disable=SC2254 # the module's name pattern, a glob
+    case "$1" in
+      ${entry#? })
+        [ ! -L "$2/$1" ] || continue
+        if [ "${entry%% *}" = d ]; then [ -d "$2/$1" ] && return 0; else [ -f "$2/$1" ] && return 0; fi ;;
+    esac
+  done
+  return 1
 }
 # Refuses an output path that is not a directory, or a directory holding
 # anything a release does not write.
@@ -126,19 +138,10 @@ for readme in README.txt README.zh-TW.txt; do
 done
 "$py" "$pack/release.py" notices "$stage/NOTICES.txt" "$zlib_h" "${licence[@]}"
 
-zip_name="Zembrik-$version-portable.zip"
-setup_name="Zembrik-$version-setup.exe"
-"$py" "$pack/release.py" zip "$made/$zip_name" \
-  Zembrik.exe="$stage/Zembrik.exe" README.txt="$stage/README.txt" README.zh-TW.txt="$stage/README.zh-TW.txt" \
-  NOTICES.txt="$stage/NOTICES.txt"
-echo "== the installer (NSIS $(makensis -VERSION))"
-bash "$pack/make-installer.sh" "$version" "$publisher" "$stage/Zembrik.exe" "$made/$setup_name"
-
-"$py" "$pack/release.py" winget "$made/winget" \
-  id="$ZEMBRIK_WINGET_ID" version="$version" publisher="$publisher" installer="$made/$setup_name" \
-  installer_url="${ZEMBRIK_INSTALLER_URL//@VERSION@/$version}" \
-  release_notes_url="${ZEMBRIK_RELEASE_NOTES_URL//@VERSION@/$version}" license="$ZEMBRIK_LICENSE"
-"$py" "$pack/release.py" sums "$made"
+# Every file of the release, module by module (packaging/release.py).
+"$py" "$pack/release.py" make "$stage" "$made" version="$version" publisher="$publisher" \
+  winget_id="$ZEMBRIK_WINGET_ID" installer_url="$ZEMBRIK_INSTALLER_URL" msi_url="$ZEMBRIK_MSI_URL" \
+  release_notes_url="$ZEMBRIK_RELEASE_NOTES_URL" license="$ZEMBRIK_LICENSE" build="$build"
 (cd "$made" && sha256sum --quiet -c SHA256SUMS)
 
 # Complete: the previous release's files make way for this one's.
@@ -146,7 +149,7 @@ check_out
 mkdir -p "$dist"
 (cd "$dist" && find . -mindepth 1 -depth -print0) | while IFS= read -r -d '' p; do
   p="${p#./}"
-  if [ "$p" = winget ]; then rmdir "$dist/winget"; else rm -f "$dist/$p"; fi
+  if [ -d "$dist/$p" ]; then rmdir "$dist/$p"; else rm -f "$dist/$p"; fi
 done
 for p in "$made"/*; do mv "$p" "$dist/"; done
 rmdir "$made"
@@ -154,13 +157,13 @@ rmdir "$made"
 echo "== ${dist#$root/}/"
 (cd "$dist" && find . -type f | sort | sed 's|^\./||' | while read -r f; do printf '%9d  %s\n' "$(stat -c %s "$f")" "$f"; done)
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
-for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_RELEASE_NOTES_URL; do
+for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_MSI_URL ZEMBRIK_RELEASE_NOTES_URL; do
   case "${!setting}" in
     *example.invalid*) echo "note: the winget manifests give a placeholder address: set $setting (packaging/release.conf)" ;;
   esac
 done
 if [ -n "${ZEMBRIK_SIGN_PKCS12:-}" ]; then
-  echo "Signed with Authenticode (SHA-256) by the certificate in $ZEMBRIK_SIGN_PKCS12: Zembrik.exe, the uninstaller and the installer."
+  echo "Signed with Authenticode (SHA-256) by the certificate in $ZEMBRIK_SIGN_PKCS12: Zembrik.exe, the uninstaller, the installer and the per-machine package."
 else
   echo "UNSIGNED release: no code-signing certificate was given (ZEMBRIK_SIGN_PKCS12), so Windows will name no publisher for these files."
 fi

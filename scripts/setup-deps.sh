@@ -10,14 +10,16 @@ PKGS=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth x11-xkb-utils x11-utils libx11-dev libxdamage-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-liberation
   icoutils pngcheck python3-pefile imagemagick zopfli
-  nsis osslsigncode openssl python3-yaml
+  nsis osslsigncode openssl python3-yaml msitools wixl python3-license-expression
   debootstrap locales
+  xdotool chromium
 )
 
 # The locales that the prefixes' Windows are set to: Wine takes its locale
 # from LANG and LC_ALL, but only when the C library has it (otherwise it
-# quietly falls back to English).
-LOCALES=(zh_TW.UTF-8)
+# quietly falls back to English): the end-to-end prefixes' and those of the
+# installer's language tables (tests/release/lang).
+LOCALES=($(printf '%s\n' zh-TW $(sed -n 's/.*"locale": *"\([^"]\+\)".*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../tests/release/lang/"*.json) | sort -u | sed 's/-/_/; s/$/.UTF-8/'))
 make_locales() {
   local l wanted=()
   for l in "${LOCALES[@]}"; do
@@ -32,6 +34,20 @@ make_locales() {
   $SUDO locale-gen >/dev/null
 }
 
+# The home page's tests drive Debian's Chromium from Node.js with the npm
+# packages pinned in tests/site/package-lock.json, installed by npm ci (never
+# a browser of their own). Node.js and npm come with the machine; where they
+# do not, from Debian.
+site_modules() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/site" && pwd)"
+  if cmp -s "$dir/package-lock.json" "$dir/node_modules/.zembrik-installed" 2>/dev/null; then return 0; fi
+  echo "Installing the home page tests' npm packages (npm ci in tests/site)"
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  cp "$dir/package-lock.json" "$dir/node_modules/.zembrik-installed"
+}
+command -v npm >/dev/null || PKGS+=(nodejs npm)
+
 missing=()
 for p in "${PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -42,6 +58,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 if [ ${#missing[@]} -eq 0 ]; then
   make_locales
+  site_modules
   bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"
   exit 0
 fi
@@ -54,4 +71,5 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 make_locales
+site_modules
 bash "$(dirname "${BASH_SOURCE[0]}")/setup-i386.sh"

@@ -7,12 +7,18 @@
 # natively or through the emulator that scripts/setup-i386.sh registers, under
 # two generations of Wine (8 here, 10 in a Debian 13 root), and clang's build
 # in the design prefix under Wine 8; last, the release
-# (tests/release/test_release.sh). Every build that the README gives a command
+# (tests/release/test_release.sh), its home page in Chromium
+# (tests/site/test_site.sh) and the pictures of the program
+# (scripts/pictures.sh --check). Every build that the README and docs/ give a command
 # for is made as that command makes it: the five flavours and the benchmarks.
 # Where the second generation cannot run (it needs root), it says so and goes
 # on; every list of failures is printed, and it ends non-zero for failures only.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Every bash script started from here on notes itself in this log, which the
+# documentation's step (last) compares with the commands the docs give.
+export ZEMBRIK_COMMAND_LOG="$root/build/docs/commands.log" BASH_ENV="$root/tests/docs/log_invocation.sh"
+mkdir -p "$root/build/docs" && : >"$ZEMBRIK_COMMAND_LOG" && source "$BASH_ENV"
 bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 # Entering the root of another generation of Wine needs root (chroot).
@@ -32,8 +38,11 @@ prepare_pids=()
 (
   SECONDS=0
   bash "$root/scripts/e2e-run.sh" --prefixes-only
-  zembrik_release_prefix en >/dev/null
-  zembrik_release_prefix zh-TW >/dev/null
+  mapfile -t release_prefixes < <(zembrik_release_prefixes)
+  for entry in "${release_prefixes[@]}"; do
+    read -r language locale _ <<<"$entry"
+    zembrik_release_prefix "$language" "$locale" >/dev/null
+  done
   echo "Wine $(zembrik_wine_major): the prefixes were ready after $SECONDS s"
 ) >"$prepare_dir/wine$(zembrik_wine_major).log" 2>&1 &
 prepare_pids+=($!)
@@ -66,7 +75,7 @@ bash "$root/scripts/build.sh" host
 (cd "$root/build/host" && ctest --output-on-failure --timeout 120)
 
 echo "== the product: 32-bit Zembrik.exe (and its test build, Zembrik_probe.exe, and the end-to-end driver)"
-# The README's `build.sh i686`, with its defaults whatever an earlier run left
+# docs/building.md's `build.sh i686`, with its defaults whatever an earlier run left
 # in the cache. The end-to-end tests are run by the x86_64 driver below.
 bash "$root/scripts/build.sh" i686 -DZEMBRIK_E2E=ON -DZEMBRIK_PROBE=OFF
 file "$root/build/i686/Zembrik.exe"
@@ -89,7 +98,7 @@ bash "$root/tests/scripts/test_root.sh" || scripts_failed=yes
 bash "$root/tests/scripts/test_e2e_load.sh" || scripts_failed=yes
 
 echo "== fuzzing the description reader, the window's construction and the PNG reader"
-bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
+bash "$root/scripts/fuzz.sh" ${ZEMBRIK_FUZZ_SECONDS:+"$ZEMBRIK_FUZZ_SECONDS"}
 
 prepare_wait
 echo "== end-to-end tests under Wine of the $ZEMBRIK_ARCH program, driven from an x86_64 driver"
@@ -145,13 +154,28 @@ bash "$root/tests/release/test_release.sh" 2>&1 | tee "$release_log" || release_
 while IFS= read -r line; do skipped+=("the release's tests: NOT TESTED: $line"); done \
   < <(sed -n 's/^NOT TESTED: //p' "$release_log")
 
+echo "== the release's home page in Chromium; the committed pictures against what the rig makes"
+site_failed=""
+bash "$root/tests/site/test_site.sh" "$root/build/release-test/first" || site_failed=yes
+bash "$root/scripts/pictures.sh" --check 2>&1 | tee "$root/build/pictures.log" || site_failed=yes
+while IFS= read -r line; do skipped+=("$line"); done < <(sed -n 's/^NOT TESTED: //p' "$root/build/pictures.log")
+
+echo "== the commands that the README and docs/ give: each run, or marked with why not"
+docs_failed=""
+docs_log="$root/build/docs/step.log"
+{ python3 "$root/tests/docs/test_check_commands.py" && bash "$root/tests/docs/run_commands.sh"; } 2>&1 | tee "$docs_log" || docs_failed=yes
+while IFS= read -r line; do skipped+=("the documented commands: NOT TESTED: $line"); done \
+  < <(sed -n 's/^NOT TESTED: //p' "$docs_log")
+
 echo "== summary"
 for generation in "${failed[@]}"; do
   echo "FAILED: the end-to-end tests under Wine $generation:"
   cat "$root/build/x86_64/e2e-failures-wine$generation.txt" 2>/dev/null || true
 done
 [ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
+[ -z "$site_failed" ] || echo "FAILED: the home page's tests or the pictures' check (above)"
+[ -z "$docs_failed" ] || echo "FAILED: the documented commands (tests/docs/run_commands.sh, above)"
 [ -z "$scripts_failed" ] || echo "FAILED: the scripts' tests (tests/scripts/, above)"
 for line in "${skipped[@]}"; do echo "$line"; done
-if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ]; then exit 1; fi
+if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ] || [ -n "$site_failed" ] || [ -n "$docs_failed" ]; then exit 1; fi
 if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi

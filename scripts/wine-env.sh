@@ -76,21 +76,39 @@ export WINE WINESERVER
 ZEMBRIK_WINE="${ZEMBRIK_WINE:-8}"
 export ZEMBRIK_WINE
 
-# The Chinese profile's user name in the prefixes that have one: "teacher one".
+# The Chinese profile's user name in the end-to-end prefixes that have one:
+# "teacher one". (The release's prefixes take theirs from the installer's
+# language tables.)
 zembrik_zh_user="教師一"
 
-# zembrik_release_prefix LANGUAGE: makes (once) the prefix in which the
-# release's tests install, of that display language: en, or zh-TW with a
-# profile named in Chinese; prints its path.
+# zembrik_release_prefixes [LANGUAGE]: the prefixes in which the release's
+# tests install (of LANGUAGE only, when given), as the installer's language
+# tables give them (tests/release/languages.py): "LANGUAGE LOCALE USER" lines,
+# "-" for an empty locale or user.
+zembrik_release_prefixes() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../tests/release/languages.py" prefixes "$@"
+}
+
+# zembrik_release_prefix LANGUAGE [LOCALE]: makes (once) the prefix of the
+# release's tests in which the installer speaks LANGUAGE, the one of that
+# locale ("-" for the caller's own) or else the language's first, with its
+# display language and profile; prints its path.
 zembrik_release_prefix() {
-  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script
+  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script dir options=(plain --undecorated)
+  local locale="" user="" found=""
   script="$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
-  case "$1" in
-    en) bash "$script" "$cache/wine-release-x86_64" plain --undecorated >&2 &&
-          echo "$cache/wine-release-x86_64" ;;
-    *) bash "$script" "$cache/wine-release-$1-x86_64" plain --undecorated --locale "$1" --user "$zembrik_zh_user" >&2 &&
-          echo "$cache/wine-release-$1-x86_64" ;;
-  esac
+  mkdir -p "$cache" || return 1
+  while read -r _ locale user; do
+    if [ -z "${2:-}" ] || [ "$locale" = "$2" ]; then found=yes; break; fi
+  done < <(zembrik_release_prefixes "$1")
+  if [ -z "$found" ]; then
+    echo "zembrik_release_prefix: no prefix of $1${2:+ of locale $2} in tests/release/lang" >&2
+    return 1
+  fi
+  dir="$cache/wine-release-x86_64"
+  if [ "$locale" != - ]; then dir="$cache/wine-release-$locale-x86_64"; options+=(--locale "$locale"); fi
+  [ "$user" = - ] || options+=(--user "$user")
+  bash "$script" "$dir" "${options[@]}" >&2 && echo "$dir"
 }
 
 # zembrik_use_prefix PREFIX: Wine runs in PREFIX from here on, in the

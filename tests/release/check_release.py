@@ -8,8 +8,11 @@ each slip:
 --built   the exe of a normal build: the zip's must be the same bytes (unsigned)
 --signed  the release is signed: the zip's exe differs from a build by its signature
 
-Checked: the files are exactly the portable zip, the installer, SHA256SUMS and
-the four winget manifests, and SHA256SUMS covers each; one version throughout
+Checked: the files are exactly those of the release's modules
+(packaging/release.py's MODULES), and each passes its module's check here
+(check_<key>_module): the portable zip, the installer, the four winget
+manifests, SHA256SUMS covering every file before it, and the home page in
+site/ (packaging/site.py's own check: its downloads, sizes and sums); one version throughout
 (version.h, the exe's version resource, the file names, the installer's own
 version resource, README.txt and every manifest); the zip's entries, their
 order and pinned times, and its exe through check_pe.py; both users' READMEs
@@ -23,12 +26,14 @@ code, and a zh-TW locale in Chinese.
 
 import argparse
 import datetime
+import fnmatch
 import hashlib
 import os
 import re
 import struct
 import subprocess
 import sys
+import tempfile
 import xml.etree.ElementTree as ET
 import zipfile
 
@@ -44,6 +49,8 @@ ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 # The release script's own helpers (version, publisher) and its manifest writer.
 winget = load("winget", "packaging", "winget.py")
 release = load("release", "packaging", "release.py")
+msi = load("msi", "packaging", "msi.py")
+site = load("site", "packaging", "site.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
@@ -53,7 +60,7 @@ HAN = re.compile(r"[\u3400-\u9fff]")
 # What each users' README must tell, in its language.
 README_NEEDLES = {
     "README.txt": ["Tab", "Enter", "Space", "keeps no settings", "Uninstall", "Traditional Chinese"],
-    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不保存任何設定", "解除安裝", "繁體中文",
+    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不儲存任何設定", "解除安裝", "繁體中文",
                          "「開始」功能表"],
 }
 
@@ -67,21 +74,59 @@ def read(path):
         return f.read()
 
 
+class Facts:
+    """What every module's check may need: the release's directory, version,
+    publisher and commit time, the build it must hold, whether it is signed,
+    and the release settings."""
+
+    def __init__(self, **values):
+        self.__dict__.update(values)
+
+    def path(self, key):
+        return os.path.join(self.dist, release.module(key).name(self.version))
+
+
+def module_files(dist, version, modules):
+    """The files of these modules as the release holds them (a directory
+    module: the files under it of its pattern)."""
+    files = []
+    for m in modules:
+        name = m.name(version)
+        if m.members:
+            top = os.path.join(dist, name)
+            held = [os.path.relpath(os.path.join(b, n), top).replace(os.sep, "/")
+                    for b, _, ns in os.walk(top) for n in ns] if os.path.isdir(top) else []
+            files += [f"{name}/{n}" for n in held
+                      if fnmatch.fnmatchcase(n, m.members) and (m.nested or "/" not in n)]
+        else:
+            files.append(name)
+    return sorted(files)
+
+
+def before(key):
+    """The modules made before this one."""
+    keys = [m.key for m in release.MODULES]
+    return release.MODULES[:keys.index(key)]
+
+
 def check_files(dist, version, r):
+    """The release holds exactly its modules' files and nothing else."""
     found = sorted(os.path.relpath(os.path.join(base, n), dist).replace(os.sep, "/")
                    for base, _, names in os.walk(dist) for n in names)
-    winget = [f"winget/{n}" for n in os.listdir(os.path.join(dist, "winget"))] if os.path.isdir(
-        os.path.join(dist, "winget")) else []
-    expected = sorted([f"Zembrik-{version}-portable.zip", f"Zembrik-{version}-setup.exe", "SHA256SUMS"] + winget)
+    expected = module_files(dist, version, release.MODULES)
     r.check(found == expected, f"the release holds {found}, expected {expected}")
-    r.check(len(winget) == 4, f"winget/ holds {winget}: expected the version, installer and two locale manifests")
+    return found
 
+
+def check_sums_module(path, facts, r):
+    """SHA256SUMS covers every file made before it."""
+    dist = os.path.dirname(path)
+    found = [f for f in module_files(dist, facts.version, before("sums")) if os.path.isfile(os.path.join(dist, f))]
     listed = {}
-    for line in read(os.path.join(dist, "SHA256SUMS")).decode().splitlines():
+    for line in read(path).decode().splitlines():
         digest, _, name = line.partition("  ")
         listed[name] = digest
-    r.check(sorted(listed) == [f for f in found if f != "SHA256SUMS"],
-            f"SHA256SUMS lists {sorted(listed)}, not every other file of the release")
+    r.check(sorted(listed) == found, f"SHA256SUMS lists {sorted(listed)}, not every file made before it: {found}")
     for name, digest in listed.items():
         if os.path.isfile(os.path.join(dist, name)):
             r.check(sha256(read(os.path.join(dist, name))) == digest, f"SHA256SUMS: {name} does not match")
@@ -208,7 +253,7 @@ def check_yaml_writer(r):
     r.check(back == tricky, f"the manifests' YAML writer changes values: {back}")
 
 
-def check_winget(directory, version, publisher, installer, settings, r):
+def check_winget(directory, version, publisher, installer, settings, r, package=None):
     docs = {}
     for name in sorted(os.listdir(directory)):
         data = read(os.path.join(directory, name))
@@ -248,11 +293,17 @@ def check_winget(directory, version, publisher, installer, settings, r):
 
     inst = kinds["installer"][1]
     entries = inst.get("Installers") or [{}]
-    r.check(len(entries) == 1, f"{len(entries)} installers listed, expected one")
+    r.check(len(entries) == (2 if package else 1), f"{len(entries)} installers listed, expected the per-user installer"
+            + (" and the per-machine package" if package else ""))
+    if package and len(entries) > 1:
+        check_winget_msi({**inst, **entries[1]}, version, publisher, package, settings, r)
     one = {**inst, **entries[0]}
     r.check(str(one.get("InstallerSha256", "")).lower() == sha256(read(installer)),
             "the installer manifest's InstallerSha256 is not the installer's SHA-256")
     r.check(one.get("InstallerType") == "nullsoft", f"InstallerType is {one.get('InstallerType')}")
+    # The installer speaks each of its languages, by the user's Windows: no
+    # single locale of its own.
+    r.check("InstallerLocale" not in one, f"the installer manifest gives one InstallerLocale, {one.get('InstallerLocale')}")
     r.check(one.get("Scope") == "user", f"Scope is {one.get('Scope')}, not user")
     r.check(one.get("Architecture") == "x86", f"Architecture is {one.get('Architecture')}")
     switches = one.get("InstallerSwitches") or {}
@@ -273,8 +324,12 @@ def check_winget(directory, version, publisher, installer, settings, r):
     r.check(name == f"{ident}.locale.zh-TW.yaml" and chinese.get("PackageLocale") == "zh-TW",
             f"the other locale manifest is {name}, of {chinese.get('PackageLocale')}, not zh-TW")
     r.check(chinese.get("Publisher") == publisher, f"{name}: the publisher is {chinese.get('Publisher')}")
-    for field in ("PackageName", "ShortDescription", "Description"):
+    for doc_name, doc in (kinds["defaultLocale"], kinds["locale"]):
+        r.check(doc.get("PackageName") == PRODUCT, f"{doc_name}: PackageName is {doc.get('PackageName')!r}, not the name {PRODUCT}")
+    for field in ("ShortDescription", "Description"):
         r.check(HAN.search(str(chinese.get(field, ""))) is not None, f"{name}: {field} is not in Chinese")
+    # As the README of Taiwan says it.
+    r.check("不儲存任何設定" in str(chinese.get("Description", "")), f"{name}: the description does not say 不儲存任何設定")
     tags = chinese.get("Tags") or []
     r.check(tags and all(HAN.search(t) and len(t) <= 40 and " " not in t for t in tags),
             f"{name}: the tags are not Chinese words of at most 40 characters: {tags}")
@@ -282,14 +337,255 @@ def check_winget(directory, version, publisher, installer, settings, r):
             f"{name}: ReleaseNotesUrl is {chinese.get('ReleaseNotesUrl')}, not the default locale's")
 
 
+def check_zip_module(path, facts, r):
+    check_zip(path, facts.version, facts.publisher, facts.epoch, facts.built, facts.signed, r)
+
+
+def check_setup_module(path, facts, r):
+    check_installer(path, facts.version, facts.publisher, facts.epoch, r)
+
+
+def check_winget_module(path, facts, r):
+    names = os.listdir(path) if os.path.isdir(path) else []
+    r.check(len(names) == 4, f"winget/ holds {names}: expected the version, installer and two locale manifests")
+    if names and os.path.isfile(facts.path("setup")):
+        check_winget(path, facts.version, facts.publisher, facts.path("setup"), facts.settings, r,
+                     facts.path("msi"))
+
+
+def msi_tables(path, *names):
+    """Tables of an MSI as msiinfo exports them: name -> [row dicts]."""
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC")
+    tables = {}
+    for name in names:
+        lines = subprocess.run(["msiinfo", "export", path, name], capture_output=True, text=True, env=env,
+                               check=True).stdout.splitlines()
+        columns = lines[0].split("\t")
+        tables[name] = [dict(zip(columns, l.split("\t"))) for l in lines[3:] if l]
+    return tables
+
+
+def msi_summary(path):
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC")
+    out = subprocess.run(["msiinfo", "suminfo", path], capture_output=True, text=True, env=env, check=True).stdout
+    return dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
+
+
+TABLES = ("Property", "Component", "Directory", "File", "Shortcut", "Registry", "Upgrade", "LaunchCondition",
+          "CustomAction", "FeatureComponents", "Icon")
+
+
+def check_msi(path, version, publisher, epoch, exe, signed, r):
+    """The per-machine package, read back from its tables and summary."""
+    t = msi_tables(path, *TABLES)
+    props = {row["Property"]: row["Value"] for row in t["Property"]}
+    want = {"ALLUSERS": "1", "ProductName": PRODUCT, "ProductVersion": version, "Manufacturer": publisher,
+            "ProductCode": msi.product_code(version), "UpgradeCode": msi.UPGRADE_CODE,
+            "ARPNOMODIFY": "1", "ARPNOREPAIR": "1", "ARPPRODUCTICON": "Zembrik.ico",
+            "REBOOT": "ReallySuppress", "MSIRESTARTMANAGERCONTROL": "Disable"}
+    wrong = {k: props.get(k) for k, v in want.items() if props.get(k) != v}
+    r.check(not wrong, f"the package's properties differ: {wrong}")
+    r.check("MSIINSTALLPERUSER" not in props, "the package lets a user install it for themselves alone")
+    r.check(re.fullmatch(r"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}", props.get("ProductCode", "")) is not None,
+            f"the ProductCode {props.get('ProductCode')} is not a GUID in braces")
+
+    summary = msi_summary(path)
+    r.check(summary.get("Template") == "Intel;1033", f"the summary's platform and languages: {summary.get('Template')}")
+    # Word count 2: compressed, and without the bit (8) that marks a package
+    # needing no elevation, i.e. one that installs per user.
+    r.check(summary.get("Source", "").split()[0] == "2", f"the summary's word count is {summary.get('Source')}, not 2")
+    r.check(summary.get("Author") == publisher, f"the summary's author is {summary.get('Author')}")
+    when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%a %b %e %H:%M:%S %Y")
+    if not signed:
+        r.check(summary.get("Created") == when and summary.get("Last saved") == when,
+                f"the summary's times {summary.get('Created')}, {summary.get('Last saved')} are not the commit's {when}")
+    r.check(not t["CustomAction"], f"the package runs custom actions: {t['CustomAction']}")
+
+    # Every component has a key path and the GUID of the package's source; the
+    # shortcut's components are installed one or the other, by the machine's language.
+    guids = {c["Component"]: c["ComponentId"] for c in t["Component"]}
+    r.check(all(c["KeyPath"] for c in t["Component"]), f"a component without a key path: {t['Component']}")
+    with open(os.path.join(ROOT, "packaging", "Zembrik.wxs"), encoding="utf-8") as f:
+        source = {e.get("Id"): "{" + e.get("Guid") + "}" for e in ET.fromstring(f.read()).iter()
+                  if e.tag.endswith("}Component")}
+    r.check(guids == source, f"the components' GUIDs {guids} are not Zembrik.wxs's {source}")
+    conditions = {c["Component"]: c["Condition"] for c in t["Component"]}
+    r.check(conditions == {"Program": "", **msi.SHORTCUT_CONDITIONS}, f"the components' conditions: {conditions}")
+
+    dirs = {d["Directory"]: (d["Directory_Parent"], d["DefaultDir"]) for d in t["Directory"]}
+    r.check(dirs.get("INSTALLDIR") == ("ProgramFilesFolder", PRODUCT),
+            f"the program's folder is not [ProgramFilesFolder]Zembrik: {dirs.get('INSTALLDIR')}")
+    files = [(f["FileName"], f["Component_"], f["Version"]) for f in t["File"]]
+    r.check(files == [("Zembrik.exe", "Program", version)], f"the package's files: {files}")
+    shortcuts = sorted((s["Directory_"], s["Name"], s["Target"], s["WkDir"], s["Icon_"], s["Description"])
+                       for s in t["Shortcut"])
+    expected = sorted(("ProgramMenuFolder", PRODUCT, "[INSTALLDIR]Zembrik.exe", "INSTALLDIR", "Zembrik.ico", d)
+                      for d in ("A one-minute countdown timer", msi.CHINESE))
+    r.check(shortcuts == expected, f"the shortcuts: {shortcuts}")
+    # HKLM (2) only: nothing for a user's own registry.
+    r.check(all(row["Root"] == "2" for row in t["Registry"]), f"registry values outside HKLM: {t['Registry']}")
+    upgrade = sorted((u["UpgradeCode"], u["VersionMin"], u["VersionMax"], u["ActionProperty"]) for u in t["Upgrade"])
+    r.check(upgrade == sorted([(msi.UPGRADE_CODE, "", version, "WIX_UPGRADE_DETECTED"),
+                               (msi.UPGRADE_CODE, version, "", "WIX_DOWNGRADE_DETECTED")]),
+            f"the Upgrade table does not replace older versions and detect newer ones: {upgrade}")
+    r.check([c["Condition"] for c in t["LaunchCondition"]] == ["NOT WIX_DOWNGRADE_DETECTED"],
+            f"the launch conditions do not refuse a downgrade: {t['LaunchCondition']}")
+
+    # The exe it installs is the release's.
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run(["msiextract", "-C", out, path], capture_output=True, check=True)
+        found = [os.path.join(b, n) for b, _, ns in os.walk(out) for n in ns]
+        r.check(len(found) == 1 and os.path.basename(found[0]) == "Zembrik.exe" and read(found[0]) == exe,
+                f"the package's files are not the release's Zembrik.exe: {found}")
+    return t
+
+
+def check_msi_module(path, facts, r):
+    with zipfile.ZipFile(facts.path("zip")) as z:
+        exe = z.read("Zembrik.exe")
+    this = check_msi(path, facts.version, facts.publisher, facts.epoch, exe, facts.signed, r)
+    # Another version's package of the same program: the same UpgradeCode and
+    # component GUIDs, its own ProductCode.
+    other = "0.0.0.1" if facts.version != "0.0.0.1" else "0.0.0.2"
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "Zembrik.exe"), "wb") as f:
+            f.write(exe)
+        older = os.path.join(work, "older.msi")
+        signing = {k: os.environ.pop(k) for k in ("ZEMBRIK_SIGN_PKCS12",) if k in os.environ}
+        try:
+            msi.make(other, facts.publisher, os.path.join(work, "Zembrik.exe"), older, facts.epoch)
+        finally:
+            os.environ.update(signing)
+        that = msi_tables(older, "Property", "Component")
+    props = [{row["Property"]: row["Value"] for row in x["Property"]} for x in (this, that)]
+    r.check(props[0]["ProductCode"] != props[1]["ProductCode"],
+            f"versions {facts.version} and {other} have one ProductCode")
+    r.check(props[0]["UpgradeCode"] == props[1]["UpgradeCode"], f"versions {facts.version} and {other} differ in UpgradeCode")
+    r.check(this["Component"] == that["Component"], f"the components differ between versions {facts.version} and {other}")
+
+
+def check_sbom_module(path, facts, r):
+    """The bill of materials: SPDX 2.3's required fields, valid licence
+    expressions, every other file of the release with its hashes, the exe and
+    what it links statically, by version."""
+    import json
+
+    from license_expression import get_spdx_licensing
+
+    try:
+        doc = json.loads(read(path).decode("utf-8"))
+    except ValueError as e:
+        r.check(False, f"{os.path.basename(path)} is not JSON in UTF-8: {e}")
+        return
+    name = os.path.basename(path)
+    top = {k: doc.get(k) for k in ("spdxVersion", "dataLicense", "SPDXID")}
+    r.check(top == {"spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT"},
+            f"{name}: {top}")
+    r.check(doc.get("name") and re.fullmatch(r"[a-z][a-z0-9+.-]*://[^#\s]+", str(doc.get("documentNamespace"))) is not None,
+            f"{name}: no name, or the namespace {doc.get('documentNamespace')!r} is no URI without '#'")
+    info = doc.get("creationInfo") or {}
+    when = datetime.datetime.fromtimestamp(facts.epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
+    r.check(info.get("created") == when and info.get("creators"),
+            f"{name}: created {info.get('created')}, not the commit's {when}, or no creators")
+    packages, files = doc.get("packages") or [], doc.get("files") or []
+    ids = [e.get("SPDXID") for e in packages + files] + ["SPDXRef-DOCUMENT"]
+    r.check(len(ids) == len(set(ids)) and all(re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", str(i)) for i in ids),
+            f"{name}: SPDX identifiers not unique or not of SPDX's form: {ids}")
+    for p in packages:
+        missing = [k for k in ("name", "downloadLocation", "versionInfo", "licenseConcluded") if not p.get(k)]
+        r.check(not missing, f"{name}: package {p.get('name')} lacks {missing}")
+
+    licensing = get_spdx_licensing()
+    extracted = {e.get("licenseId") for e in doc.get("hasExtractedLicensingInfos") or []}
+    for e in packages + files:
+        for field in ("licenseConcluded", "licenseDeclared"):
+            expr = e.get(field)
+            if expr in (None, "NOASSERTION", "NONE"):
+                continue
+            # A LicenseRef is the document's own, told in hasExtractedLicensingInfos;
+            # every other key must be SPDX's.
+            refs = set(re.findall(r"LicenseRef-[A-Za-z0-9.-]+", expr))
+            errors = licensing.validate(re.sub(r"LicenseRef-[A-Za-z0-9.-]+", "MIT", expr)).errors
+            r.check(not errors and refs <= extracted,
+                    f"{name}: {e.get('SPDXID')} {field} {expr!r} is no valid licence expression: {errors or refs - extracted}")
+
+    # Every other file of the release, and the exe, with hashes that match.
+    dist = os.path.dirname(path)
+    others = module_files(dist, facts.version, before("sbom"))
+    listed = {e.get("fileName", "")[2:]: e for e in files}
+    with zipfile.ZipFile(facts.path("zip")) as z:
+        exe = z.read("Zembrik.exe")
+    r.check(sorted(listed) == sorted(others + ["Zembrik.exe"]), f"{name} lists {sorted(listed)}, not {others} and the exe")
+    for f, e in listed.items():
+        data = exe if f == "Zembrik.exe" else read(os.path.join(dist, f)) if os.path.isfile(os.path.join(dist, f)) else b""
+        sums = {c.get("algorithm"): c.get("checksumValue") for c in e.get("checksums") or []}
+        r.check(sums == {"SHA1": hashlib.sha1(data).hexdigest(), "SHA256": sha256(data)},
+                f"{name}: the hashes of {f} are not the file's")
+
+    by_id = {e.get("SPDXID"): e for e in packages + files}
+    links = {(x.get("spdxElementId"), x.get("relationshipType"), x.get("relatedSpdxElement"))
+             for x in doc.get("relationships") or []}
+    dangling = [l for l in links if not {l[0], l[2]} <= set(ids)]
+    r.check(not dangling, f"{name}: relationships name what the document lacks: {dangling}")
+    exe_id = listed.get("Zembrik.exe", {}).get("SPDXID")
+    program = [p for p in packages if p.get("name") == PRODUCT]
+    r.check(program and program[0].get("versionInfo") == facts.version and
+            ("SPDXRef-DOCUMENT", "DESCRIBES", program[0].get("SPDXID")) in links,
+            f"{name} does not describe Zembrik {facts.version}")
+    for f in (facts.path("zip"), facts.path("setup"), facts.path("msi")):
+        f_id = listed.get(os.path.basename(f), {}).get("SPDXID")
+        r.check((f_id, "CONTAINS", exe_id) in links, f"{name}: {os.path.basename(f)} does not contain the exe")
+    static = {by_id[l[2]].get("name"): by_id[l[2]] for l in links if l[:2] == (exe_id, "STATIC_LINK") and l[2] in by_id}
+    banner = re.search(rb"inflate (\d+(?:\.\d+)+)", exe)
+    zlib = static.get("zlib", {})
+    r.check(banner and zlib.get("versionInfo") == banner.group(1).decode() and zlib.get("licenseConcluded") == "Zlib",
+            f"{name}: zlib is {zlib.get('versionInfo')} ({zlib.get('licenseConcluded')}), "
+            f"the exe's banner says {banner and banner.group(1)}")
+    gcc = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "g++-mingw-w64-i686-win32"], capture_output=True,
+                         text=True).stdout
+    for runtime in ("libstdc++", "libgcc"):
+        got = static.get(runtime, {}).get("versionInfo")
+        r.check(got is not None and gcc.startswith(got + "-"),
+                f"{name}: the exe links {runtime} {got}, not the compiler's version (Debian {gcc})")
+    r.check("mingw-w64-runtime" in static, f"{name}: the C runtime's pieces are missing: {sorted(static)}")
+
+
+def check_winget_msi(entry, version, publisher, package, settings, r):
+    """The manifest's second installer: the per-machine package, with msiexec's
+    switches and its codes."""
+    r.check(entry.get("InstallerType") in ("wix", "msi"), f"the package's InstallerType is {entry.get('InstallerType')}")
+    r.check(entry.get("Scope") == "machine", f"the package's Scope is {entry.get('Scope')}, not machine")
+    r.check(entry.get("Architecture") == "x86", f"the package's Architecture is {entry.get('Architecture')}")
+    r.check(str(entry.get("InstallerSha256", "")).lower() == sha256(read(package)),
+            "the package's InstallerSha256 is not the package's SHA-256")
+    r.check(entry.get("InstallerUrl") == settings["msi_url"],
+            f"the package's InstallerUrl is {entry.get('InstallerUrl')}, not the setting {settings['msi_url']}")
+    switches = entry.get("InstallerSwitches") or {}
+    r.check("/S" not in switches.values(), f"the package would be given the per-user installer's switches: {switches}")
+    code = msi.product_code(version)
+    r.check(entry.get("ProductCode") == code, f"the package's ProductCode is {entry.get('ProductCode')}, not {code}")
+    apps = (entry.get("AppsAndFeaturesEntries") or [{}])[0]
+    r.check(apps == {"DisplayName": PRODUCT, "Publisher": publisher, "DisplayVersion": version, "ProductCode": code,
+                     "UpgradeCode": msi.UPGRADE_CODE}, f"the package's AppsAndFeaturesEntries is {apps}")
+
+
+def check_site_module(path, facts, r):
+    """The home page, by packaging/site.py's own check: the summed downloads,
+    their sizes and sums."""
+    r.check(os.path.isfile(os.path.join(path, "index.html")), "the release has no home page (site/index.html)")
+    for problem in site.check_site(facts.dist, path):
+        r.check(False, f"the home page: {problem}")
+
+
 def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
     under the environment)."""
     out = subprocess.run(
-        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL"', "_",
-         os.path.join(ROOT, "packaging", "release.conf")], capture_output=True, text=True, check=True).stdout
-    installer_url, notes_url = out.split("\n")[:2]
-    return {"installer_url": installer_url, "release_notes_url": notes_url}
+        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL" '
+         '"$ZEMBRIK_MSI_URL"', "_", os.path.join(ROOT, "packaging", "release.conf")],
+        capture_output=True, text=True, check=True).stdout
+    installer_url, notes_url, msi_url = out.split("\n")[:3]
+    return {"installer_url": installer_url, "release_notes_url": notes_url, "msi_url": msi_url}
 
 
 def main():
@@ -308,21 +604,20 @@ def main():
         r.check(release.version(args.built) == version,
                 f"the built exe's version resource says {release.version(args.built)}, version.h {version}")
     check_files(args.dist, version, r)
-    zip_path = os.path.join(args.dist, f"Zembrik-{version}-portable.zip")
-    setup = os.path.join(args.dist, f"Zembrik-{version}-setup.exe")
-    if os.path.isfile(zip_path):
-        check_zip(zip_path, version, publisher, args.epoch, args.built, args.signed, r)
-    if os.path.isfile(setup):
-        check_installer(setup, version, publisher, args.epoch, r)
-        conf = {k: v.replace("@VERSION@", version) for k, v in settings().items()}
-        check_winget(os.path.join(args.dist, "winget"), version, publisher, setup, conf, r)
+    facts = Facts(dist=args.dist, version=version, publisher=publisher, epoch=args.epoch, built=args.built,
+                  signed=args.signed, settings={k: v.replace("@VERSION@", version) for k, v in settings().items()})
+    # Each file of the release by its module's own check (packaging/release.py's MODULES).
+    for m in release.MODULES:
+        path = os.path.join(args.dist, m.name(version))
+        if r.check(os.path.exists(path), f"the release has no {m.name(version)}"):
+            globals()[m.check](path, facts, r)
 
     if r.failures:
         print(f"{args.dist}: {len(r.failures)} release check(s) failed:")
         for failure in r.failures:
             print(f"  - {failure}")
         return 1
-    print(f"{args.dist}: Zembrik {version}: files, sums, zip, installer and winget manifests all as required")
+    print(f"{args.dist}: Zembrik {version}: the files, and each as required: {', '.join(m.key for m in release.MODULES)}")
     return 0
 
 

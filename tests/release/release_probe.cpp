@@ -3,6 +3,10 @@
 //   release_probe.exe [INSTALLER]
 //   release_probe.exe wizard INSTALLER
 //   release_probe.exe uninstall UNINSTALLER
+//   release_probe.exe uninstall-running
+//   release_probe.exe machine [MSIEXEC ARGUMENTS...]
+//   release_probe.exe msiexec MSIEXEC ARGUMENTS...
+//   release_probe.exe notice INSTALLER
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
@@ -23,6 +27,22 @@
 //   text=CLASS|ID|TEXT         each visible window of the wizard that has a
 //                              text, the frame's title first (line breaks as \n)
 //   wizard.exit                the installer's exit code
+// "uninstall-running" runs the installed program and meanwhile its uninstaller,
+// and prints the box that the uninstaller shows (page=uninstall_running_box,
+// its texts as above) before it is cancelled, then program.exit.
+// "machine" looks at the per-machine install instead: it prints
+//   program_files_x86, common_programs, programs   the shell's folders
+//   link.where                 common or user: the Start menu that holds the
+//                              Zembrik.lnk read (the common one first)
+//   link.*                     as above
+// and with arguments runs the installed program from the 32-bit Program Files
+// while "msiexec ARGUMENTS" runs (program.window, locked_msiexec.exit,
+// program.exit). "msiexec" runs msiexec alone and prints msiexec.exit: its
+// exit code whole (a Linux exit status, as wine hands it on, keeps only the
+// low byte: 1603 would read 67). "notice" starts the per-user installer where
+// the per-machine install exists: it prints the box the installer shows
+// first (page=machine_box), presses OK, prints the welcome page that follows
+// and cancels it (notice.exit, the installer's exit code).
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -134,13 +154,14 @@ long RunSilently(const std::wstring& installer) {
 struct DialogSearch {
     DWORD pid;
     HWND found;
+    DWORD except = 0;
 };
 
 BOOL CALLBACK NoteDialog(HWND hwnd, LPARAM lp) {
     auto* s = reinterpret_cast<DialogSearch*>(lp);
     DWORD owner = 0;
     GetWindowThreadProcessId(hwnd, &owner);
-    bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId();
+    bool wanted = s->pid ? owner == s->pid : owner != GetCurrentProcessId() && owner != s->except;
     if (wanted && IsWindowVisible(hwnd) && e2e::ClassName(hwnd) == L"#32770") {
         s->found = hwnd;
         return FALSE;
@@ -148,8 +169,9 @@ BOOL CALLBACK NoteDialog(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
-HWND FindDialog(DWORD pid) {
-    DialogSearch search{pid, nullptr};
+// pid 0: of any other process but except.
+HWND FindDialog(DWORD pid, DWORD except = 0) {
+    DialogSearch search{pid, nullptr, except};
     EnumWindows(NoteDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -282,6 +304,91 @@ void RunInstalled(const std::wstring& exe, const std::wstring& installer) {
     Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
 }
 
+// The installed uninstaller started while the installed program runs: its
+// copy shows the running-program box, which is cancelled.
+int UninstallWhileRunning(const std::wstring& folder) {
+    e2e::Program program(folder + L"\\Zembrik.exe");
+    if (!program.Window()) {
+        Fail("the installed program showed no window: " + program.Problem());
+        return 1;
+    }
+    DWORD programPid = 0;
+    GetWindowThreadProcessId(program.Window(), &programPid);
+    PROCESS_INFORMATION pi{};
+    if (Start(folder + L"\\Uninstall.exe", L"", pi)) {
+        Finish(pi, "the uninstaller");
+        HWND box = nullptr;
+        if (e2e::WaitFor([&] { return (box = FindDialog(0, programPid)) != nullptr; }, std::chrono::seconds(120))) {
+            PrintPage("uninstall_running_box", box);
+            Press(box, IDCANCEL);
+            if (!e2e::WaitFor([&] { return !IsWindow(box); }, std::chrono::seconds(60)))
+                Fail("the uninstaller's running-program box stayed open after Cancel");
+        } else {
+            Fail("no running-program box of the uninstaller within 120 s");
+        }
+    }
+    PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+    Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
+    return failures ? 1 : 0;
+}
+
+int Notice(const std::wstring& installer) {
+    PROCESS_INFORMATION pi{};
+    if (!Start(installer, L"", pi)) return 1;
+    HWND box = nullptr;
+    if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
+        PrintPage("machine_box", box);
+        Press(box, IDOK);
+        HWND frame = nullptr;
+        if (e2e::WaitFor([&] { return (frame = FindDialog(pi.dwProcessId)) != nullptr && frame != box; },
+                         std::chrono::seconds(120))) {
+            PrintPage("welcome", frame);
+            Press(frame, IDCANCEL);
+        } else {
+            Fail("no welcome page after the box within 120 s");
+            TerminateProcess(pi.hProcess, 1);
+        }
+    }
+    Print("notice.exit", std::to_wstring(Finish(pi, "the installer")));
+    CoUninitialize();
+    return failures ? 1 : 0;
+}
+
+long Msiexec(int argc, wchar_t** argv) {
+    wchar_t system[MAX_PATH] = L"";
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring switches;
+    for (int i = 2; i < argc; ++i) switches += (i > 2 ? L" " : L"") + std::wstring(argv[i]);
+    PROCESS_INFORMATION pi{};
+    if (!Start(std::wstring(system) + L"\\msiexec.exe", switches, pi)) return -1;
+    return Finish(pi, "msiexec");
+}
+
+int Machine(int argc, wchar_t** argv) {
+    std::wstring x86 = KnownFolder(FOLDERID_ProgramFilesX86);
+    std::wstring common = KnownFolder(FOLDERID_CommonPrograms);
+    std::wstring programs = KnownFolder(FOLDERID_Programs);
+    Print("program_files_x86", x86);
+    Print("common_programs", common);
+    Print("programs", programs);
+    bool inCommon = GetFileAttributesW((common + L"\\Zembrik.lnk").c_str()) != INVALID_FILE_ATTRIBUTES;
+    Print("link.where", inCommon ? L"common" : L"user");
+    ReadLink((inCommon ? common : programs) + L"\\Zembrik.lnk");
+    if (argc > 2) {
+        e2e::Program program(x86 + L"\\Zembrik\\Zembrik.exe");
+        if (!program.Window()) {
+            Fail("the installed program showed no window: " + program.Problem());
+        } else {
+            Print("program.window", e2e::WindowText(program.Window()));
+            Print("locked_msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
+            PostMessageW(program.Window(), WM_CLOSE, 0, 0);
+            Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
+        }
+    }
+    CoUninitialize();
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -291,6 +398,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc == 3 && std::wstring(argv[1]) == L"wizard") return Wizard(argv[2]);
     if (argc == 3 && std::wstring(argv[1]) == L"uninstall") return Uninstall(argv[2]);
+    if (argc == 2 && std::wstring(argv[1]) == L"uninstall-running")
+        return UninstallWhileRunning(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Zembrik");
+    if (argc >= 2 && std::wstring(argv[1]) == L"machine") return Machine(argc, argv);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2]);
+    if (argc >= 3 && std::wstring(argv[1]) == L"msiexec") {
+        Print("msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
+        return failures ? 1 : 0;
+    }
     std::wstring local = KnownFolder(FOLDERID_LocalAppData);
     std::wstring programs = KnownFolder(FOLDERID_Programs);
     Print("local_app_data", local);

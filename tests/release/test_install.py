@@ -4,7 +4,8 @@ the prefix WINEPREFIX (fresh: a copy made for this run), with WINE and
 WINESERVER from scripts/wine-env.sh and a display in DISPLAY:
 
     test_install.py --setup SETUP --older OLDER --exe EXE --probe PROBE
-                    [--language en|zh-TW] [--signed-setup SIGNED --ca CA]
+                    [--language LANGUAGE --locale LOCALE]
+                    [--signed-setup SIGNED --ca CA]
 
 SETUP    the release's installer; EXE the program it holds
 OLDER    an installer of an older version of the same program
@@ -12,9 +13,12 @@ PROBE    release_probe.exe (x86_64), which reads the Start menu's shortcut
          through the shell and runs the installed program
 SIGNED   a signed release's installer, installed last; CA the certificate
          whose signatures the installed files must carry
-LANGUAGE the display language of the prefix's Windows (default en): the
+LANGUAGE the language (lang/LANGUAGE.json) that the installer must speak in
+         the prefix, by its Windows' display language (default en): the
          installer's and the uninstaller's pages, read from their windows,
          the running-program box and the shortcut's description must be in it
+LOCALE   the prefix's locale, one of the language's prefixes (default "-",
+         the caller's own)
 
 What the installer changes is read from the prefix itself: its files under
 drive_c/users and its registry files (user.reg for the user's registry,
@@ -28,6 +32,7 @@ import re
 import subprocess
 import sys
 
+import languages
 from repo_modules import load
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -43,44 +48,13 @@ KEY = UNINSTALL + "\\" + PRODUCT
 # starts (the devices it finds): not the installer's doing.
 WINE_DEVICE_KEYS = re.compile(r"^System\\CurrentControlSet\\(Control\\Class|Control\\DeviceClasses|Enum)\\")
 
-# What a user sees, by the display language of their Windows: the texts that
-# must be on each page of the installer and the uninstaller (CLASS|ID|TEXT
-# lines as release_probe.exe prints them, ID "*" for any; a text ending in
-# "…" need only begin so), the shortcut's description and the language the
-# uninstall entry keeps for the uninstaller.
-WORDS = {
-    "en": {
-        "welcome": ["#32770|*|Zembrik Setup", "Static|*|Welcome to Zembrik Setup",
-                    "Static|*|This installs Zembrik …", "Button|1|&Install", "Button|2|Cancel"],
-        "finish": ["Static|*|Zembrik is installed", "Static|*|Zembrik has been installed on your computer. …",
-                   "Button|*|&Run Zembrik now", "Button|1|&Finish"],
-        "running_box": ["#32770|*|Zembrik Setup", "Static|65535|Zembrik is running from …", "Button|4|&Retry",
-                        "Button|2|Cancel"],
-        "confirm": ["#32770|*|Zembrik Uninstall", "Static|*|Uninstall Zembrik",
-                    "Static|*|Remove Zembrik from your computer.", "Static|*|Zembrik will be removed from …",
-                    "Static|*|Uninstalling from:", "Button|1|&Uninstall", "Button|2|Cancel"],
-        "uninstalled": ["Static|*|Uninstalled", "Static|*|Zembrik has been removed from your computer.",
-                        "Static|*|Completed", "Button|1|&Close"],
-        "shortcut": "A one-minute countdown timer",
-        "language": 1033,
-    },
-    "zh-TW": {
-        "welcome": ["#32770|*|Zembrik 安裝", "Static|*|歡迎使用 Zembrik 安裝程式",
-                    "Static|*|安裝程式將為您安裝 Zembrik …", "Button|1|安裝(&I)", "Button|2|取消"],
-        "finish": ["Static|*|Zembrik 安裝完成", "Static|*|Zembrik 已安裝到您的電腦，…",
-                   "Button|*|立即執行 Zembrik(&R)", "Button|1|完成(&F)"],
-        "running_box": ["#32770|*|Zembrik 安裝", "Static|65535|Zembrik 仍在執行中…", "Button|4|重試(&R)",
-                        "Button|2|取消"],
-        "confirm": ["#32770|*|Zembrik 解除安裝", "Static|*|解除安裝 Zembrik", "Static|*|從您的電腦移除 Zembrik。",
-                    "Static|*|將從下列資料夾移除 Zembrik，…", "Static|*|解除安裝的位置：",
-                    "Button|1|解除安裝(&U)", "Button|2|取消"],
-        "uninstalled": ["Static|*|解除安裝完成", "Static|*|已從您的電腦移除 Zembrik。", "Static|*|已完成",
-                        "Button|1|關閉(&C)"],
-        "shortcut": "一分鐘倒數計時器",
-        "language": 1028,
-    },
-}
-HAN = re.compile(r"[\u3400-\u9fff\uf900-\ufaff]")
+# What a user sees, by the installer's language (tests/release/lang).
+WORDS = languages.load()
+# The installer's first language, spoken where Windows speaks none of its others.
+DEFAULT = "en"
+# A language the installer does not have (Japanese), as the uninstall entry
+# may keep it.
+UNKNOWN_LANGUAGE = 1041
 
 PREFIX = os.environ["WINEPREFIX"]
 WINE = os.environ["WINE"]
@@ -254,14 +228,18 @@ def pages(output):
     return found
 
 
-def check_page(name, texts, language, instdir):
+def check_page(name, texts, language, instdir, box_buttons=None):
     """The page shows each of its texts in the language, and nothing in another:
     in Chinese no English word but the program's name (the folder's path, in an
     edit box or the running-program box, is the user's), in English no Chinese
     character. (The running-program box's buttons are Windows' own, in the
-    language of its display as well.)"""
+    language of its display as well, or BOX_BUTTONS where Wine has its own
+    in another.)"""
+    wanted = WORDS[language]["pages"][name]
+    if name.endswith("running_box") and box_buttons:
+        wanted = [w for w in wanted if not w.startswith("Button|")] + box_buttons
     missing = []
-    for want in WORDS[language][name]:
+    for want in wanted:
         cls, ident, text = want.split("|", 2)
         if not any(c == cls and (ident == "*" or i == ident) and
                    (t.startswith(text[:-1]) if text.endswith("…") else t == text) for c, i, t in texts):
@@ -270,12 +248,10 @@ def check_page(name, texts, language, instdir):
     check(not missing, f"the {name} page shows its texts in {language}" + show(missing + seen, limit=30))
     stray = []
     for cls, ident, text in texts:
-        if cls == "Edit":
+        if cls == "Edit" or f"{cls}|{ident}|{text}" in (box_buttons or []):
             continue
         bare = text.replace(instdir, "")
-        if language == "en" and HAN.search(bare):
-            stray.append(text)
-        if language != "en" and set(re.findall(r"[A-Za-z]{2,}", bare)) - {PRODUCT}:
+        if set(re.findall(WORDS[language]["foreign"], bare)) - {PRODUCT}:
             stray.append(text)
     check(not stray, f"the {name} page has no text in another language than {language}" + show(stray))
 
@@ -302,7 +278,7 @@ def check_installed(state, before, version, publisher, exe_bytes, folders, langu
         "EstimatedSize": size_kb,
         "NoModify": 1,
         "NoRepair": 1,
-        "InstallerLanguage": WORDS[language]["language"],
+        "InstallerLanguage": WORDS[language]["installer_language"],
         "UninstallString": f'"{instdir}\\Uninstall.exe"',
         "QuietUninstallString": f'"{instdir}\\Uninstall.exe" /S',
     }
@@ -320,11 +296,16 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--language", choices=sorted(WORDS), default="en")
+    parser.add_argument("--locale", default="-")
     parser.add_argument("--signed-setup")
     parser.add_argument("--ca")
     args = parser.parse_args()
 
     language = args.language
+    prefix = [p for p in WORDS[language]["prefixes"] if (p["locale"] or "-") == args.locale]
+    if not prefix:
+        parser.error(f"{language} has no prefix of locale {args.locale} (lang/{language}.json)")
+    box_buttons = prefix[0].get("box_buttons")
     version = release.version(args.setup)
     older = release.version(args.older)
     publisher = release.publisher(os.path.join(HERE, "..", "..", "src", "ufZembrik.dfm"))
@@ -371,7 +352,7 @@ def main():
     check(facts.get("link.description") == WORDS[language]["shortcut"],
           f"the shortcut's description is in {language}: {facts.get('link.description')!r}")
     box = pages(probe.stdout.decode("utf-8", "replace")).get("running_box", [])
-    check_page("running_box", box, language, instdir)
+    check_page("running_box", box, language, instdir, box_buttons)
     check(facts.get("running_box.exit") == "2",
           f"the installer ends with 2 once its running-program box is cancelled: {facts.get('running_box.exit')}")
     check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
@@ -431,20 +412,46 @@ def main():
           "the machine's registry is as it was, but for the deletion at restart" + show(machine))
 
     # The uninstaller speaks the language the installer spoke, which the entry
-    # keeps, even when Windows has been set to another language since.
-    other = "zh-TW" if language == "en" else "en"
-    step(f"an install, and its uninstall once the entry says the install spoke {other}")
+    # keeps, even when Windows has been set to another language since; where
+    # the entry keeps none of its languages, it chooses by Windows' display
+    # language as the installer does.
+    other = DEFAULT if language != DEFAULT else sorted(set(WORDS) - {DEFAULT})[-1]
+    for what, kept, spoken in (
+            (f"the entry says the install spoke {other}", WORDS[other]["installer_language"], other),
+            ("the entry keeps no language", None, language),
+            (f"the entry keeps a language the uninstaller does not have, {UNKNOWN_LANGUAGE}", UNKNOWN_LANGUAGE, language)):
+        step(f"an install, and its uninstall once {what}")
+        done = wine(args.setup, "/S")
+        check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+        if kept is None:
+            done = wine("reg", "delete", "HKCU\\" + KEY, "/v", "InstallerLanguage", "/f")
+        else:
+            done = wine("reg", "add", "HKCU\\" + KEY, "/v", "InstallerLanguage", "/t", "REG_DWORD",
+                        "/d", str(kept), "/f")
+        check(done.returncode == 0, f"reg changed InstallerLanguage: {done.returncode}")
+        done = wine(args.probe, "uninstall", instdir + "\\Uninstall.exe")
+        output = done.stdout.decode("utf-8", "replace")
+        check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
+              + (show(output.splitlines()[-8:]) if done.returncode else ""))
+        for name in ("confirm", "uninstalled"):
+            check_page(name, pages(output).get(name, []), spoken, instdir)
+        check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
+              "the install folder and the uninstall entry are gone")
+
+    # Last, as it leaves the uninstaller's copy in %TEMP%.
+    step("an install, and its uninstaller while the program runs: the running-program box, then Cancel")
     done = wine(args.setup, "/S")
     check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
-    done = wine("reg", "add", "HKCU\\" + KEY, "/v", "InstallerLanguage", "/t", "REG_DWORD",
-                "/d", str(WORDS[other]["language"]), "/f")
-    check(done.returncode == 0, f"reg add InstallerLanguage: {done.returncode}")
-    done = wine(args.probe, "uninstall", instdir + "\\Uninstall.exe")
+    done = wine(args.probe, "uninstall-running")
     output = done.stdout.decode("utf-8", "replace")
-    check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
-          + (show(output.splitlines()[-8:]) if done.returncode else ""))
-    for name in ("confirm", "uninstalled"):
-        check_page(name, pages(output).get(name, []), other, instdir)
+    facts = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    check(done.returncode == 0, f"release_probe.exe ran: {done.returncode} {facts.get('error', '')}")
+    check_page("uninstall_running_box", pages(output).get("uninstall_running_box", []), language, instdir, box_buttons)
+    check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
+    check(os.path.exists(unix_path(instdir + "\\Zembrik.exe")) and KEY in snapshot()["user"],
+          "the cancelled uninstall left the program and its entry")
+    done = wine(instdir + "\\Uninstall.exe", "/S")
+    check(done.returncode == 0, f"the silent uninstaller ends with 0: {done.returncode}")
     check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
           "the install folder and the uninstall entry are gone")
 

@@ -8,12 +8,17 @@
 #   valid against that certificate, none against another, none on a file with
 #   one byte changed;
 # - the installer made from a checkout whose path holds a quote and a space;
-# - under Wine, in a fresh copy of a prefix of its own, English and then
-#   Traditional Chinese with a profile named in Chinese: installs over an older
+# - under Wine, in a fresh copy of each prefix that the installer's language
+#   tables give (tests/release/lang: English, Simplified Chinese of the mainland
+#   and of Singapore, Traditional Chinese, some with a profile named in
+#   Chinese): installs over an older
 #   version, the shortcut, the entry, the installed program, an install while it
 #   runs, a second install and the uninstall through their pages, each page in
 #   the user's language (test_install.py), then the signed installer's
-#   installed files.
+#   installed files; then, in another fresh copy, the per-machine package
+#   (test_msi.py): an upgrade, the same version again, a refused downgrade,
+#   beside the per-user install, removals by ProductCode and by package, and
+#   one while the program runs.
 # Ends with the list of what failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -56,7 +61,10 @@ done
 echo "== a second release of the same commit, of the same build"
 version="$("$py" "$root/packaging/release.py" version "$root/build/i686/Zembrik.exe")"
 if bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/second" >/dev/null; then
-  for f in "Zembrik-$version-portable.zip" "Zembrik-$version-setup.exe"; do
+  # The files that the release's modules (packaging/release.py) say are the same.
+  mapfile -t same < <("$py" "$root/packaging/release.py" same-bytes "$version")
+  [ ${#same[@]} -gt 0 ] || fail "release.py same-bytes names no file"
+  for f in "${same[@]}"; do
     if cmp "$out/first/$f" "$out/second/$f"; then
       echo "$f: the same $(stat -c %s "$out/first/$f") bytes in both"
     else
@@ -112,7 +120,7 @@ if (cd "$cert" && ZEMBRIK_SIGN_PKCS12=signer.p12 ZEMBRIK_SIGN_PASSWORD_FILE=pass
     fail "the signed release's files (check_release.py)"
   "$py" -c 'import sys, zipfile; open(sys.argv[2], "wb").write(zipfile.ZipFile(sys.argv[1]).read("Zembrik.exe"))' \
     "$signed/Zembrik-$version-portable.zip" "$out/signed-Zembrik.exe"
-  for f in "$out/signed-Zembrik.exe" "$signed/Zembrik-$version-setup.exe"; do
+  for f in "$out/signed-Zembrik.exe" "$signed/Zembrik-$version-setup.exe" "$signed/Zembrik-$version.msi"; do
     name="${f##*/}"
     if report="$(osslsigncode verify -CAfile "$cert/authority.pem" -in "$f" 2>&1)" &&
        grep -q "Zembrik test signer" <<<"$report"; then
@@ -125,12 +133,12 @@ if (cd "$cert" && ZEMBRIK_SIGN_PKCS12=signer.p12 ZEMBRIK_SIGN_PASSWORD_FILE=pass
       fail "$name: its signature verifies against another certificate"
     fi
     # One byte changed in the middle of the signed bytes.
-    cp "$f" "$out/tampered.exe"
+    cp "$f" "$out/tampered.${f##*.}"
     offset=$(( $(stat -c %s "$f") / 2 ))
     byte="$(od -An -tu1 -j "$offset" -N1 "$f" | tr -d ' ')"
-    printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$out/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
-    cmp -s "$f" "$out/tampered.exe" && fail "$name: the tampered copy is unchanged"
-    if osslsigncode verify -CAfile "$cert/authority.pem" -in "$out/tampered.exe" >/dev/null 2>&1; then
+    printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of="$out/tampered.${f##*.}" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+    cmp -s "$f" "$out/tampered.${f##*.}" && fail "$name: the tampered copy is unchanged"
+    if osslsigncode verify -CAfile "$cert/authority.pem" -in "$out/tampered.${f##*.}" >/dev/null 2>&1; then
       fail "$name: a copy with one byte changed still verifies"
     else
       echo "$name: a copy with one byte changed at $offset fails verification"
@@ -171,9 +179,12 @@ else
   publisher="$("$py" "$root/packaging/release.py" publisher "$root/src/ufZembrik.dfm")"
   SOURCE_DATE_EPOCH="$epoch" bash "$root/packaging/make-installer.sh" 0.0.0.1 "$publisher" \
     "$root/build/i686/Zembrik.exe" "$out/older-setup.exe"
-  # Each in a prefix made once for these tests and copied fresh for the run:
-  # an English Windows, and a Traditional Chinese one whose profile is named
-  # in Chinese (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
+  SOURCE_DATE_EPOCH="$epoch" "$py" "$root/packaging/msi.py" 0.0.0.1 "$publisher" \
+    "$root/build/i686/Zembrik.exe" "$out/older.msi"
+  # Each in a prefix made once for these tests and copied fresh for the run,
+  # the prefixes of the installer's language tables (tests/release/lang): an
+  # English Windows, and Chinese ones, some with a profile named in Chinese
+  # (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
   # No desktop menu entries on the host for the shortcut.
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
   export WINE WINESERVER
@@ -182,14 +193,28 @@ else
   if [ -f "$signed/Zembrik-$version-setup.exe" ]; then
     args+=(--signed-setup "$signed/Zembrik-$version-setup.exe" --ca "$cert/authority.pem")
   fi
-  for language in en zh-TW; do
-    echo "== in a prefix of display language $language"
-    base="$(zembrik_release_prefix "$language")"
+  mapfile -t prefixes < <(zembrik_release_prefixes)
+  for entry in "${prefixes[@]}"; do
+    read -r language locale user <<<"$entry"
+    own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"
+    echo "== in a prefix of locale ${shown_locale:-$own}, profile ${shown_user:-$own}: the installer speaks $language"
+    base="$(zembrik_release_prefix "$language" "$locale")"
     rm -rf "$out/prefix"
     cp -a "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" "${args[@]}" ||
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" --locale "$locale" "${args[@]}" ||
       fail "installing, running and uninstalling under Wine in $language (test_install.py)"
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    # The per-machine package speaks English and Traditional Chinese only.
+    case "$language" in en|zh-TW) ;; *) continue ;; esac
+    echo "== the per-machine package, in a prefix of display language $language"
+    cp -a "$base" "$out/prefix"
+    zembrik_use_prefix "$out/prefix"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_msi.py" --language "$language" \
+      --msi "$out/first/Zembrik-$version.msi" --older "$out/older.msi" --setup "$out/first/Zembrik-$version-setup.exe" \
+      --exe "$root/build/i686/Zembrik.exe" --probe "$probe" ||
+      fail "the per-machine package under Wine in $language (test_msi.py)"
     "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
   done
