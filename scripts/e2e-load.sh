@@ -52,12 +52,15 @@ for ((r = 1; r <= rounds; r++)); do
   code=0
   bash "$run" "$@" >"$log" 2>&1 || code=$?
   # The prefix each line belongs to comes from the runner's headings; a
-  # prefix whose driver never printed its closing line did not finish.
+  # prefix whose driver never printed its closing line did not finish. The
+  # runner's closing list of failures repeats them: it is not read.
   awk -v round="$r" -v code="$code" '
     { sub(/\r$/, "") }
     function close_prefix() {
       if (prefix != "" && !passed) print round, prefix, "(the driver did not finish)"
     }
+    /^== end-to-end failures$/ { close_prefix(); prefix = ""; done = 1; next }
+    done { next }
     /^== end-to-end tests in the .* prefix$/ {
       close_prefix(); prefix = $6; passed = 0; delete seen; next
     }

@@ -4,7 +4,8 @@
 # different outcome each round:
 #   round 1: both prefixes pass;
 #   round 2: one test fails in design (gtest names it twice: once when it
-#            fails, once in its closing list), another in zhtw;
+#            fails, once in its closing list), another in zhtw, and the
+#            runner's closing list names both again after the zhtw prefix;
 #   round 3: the same design test fails again, and zhtw's driver is killed
 #            before its closing line;
 #   round 4: the run fails before any prefix runs.
@@ -39,6 +40,10 @@ case $n in
   3) printf '[ RUN      ] Closing.Close\r\n' ;;
   *) ok ;;
 esac
+# the runner's closing list, which names the failures again, under no prefix
+if [ "$n" -eq 2 ]; then
+  printf '== end-to-end failures\nthe design prefix: exit code 1\n[  FAILED  ] Pictures.Icon\nthe zhtw prefix: exit code 1\n[  FAILED  ] Countdown.ResetWhileCounting\n'
+fi
 [ "$n" -eq 1 ]
 EOF
 
