@@ -100,41 +100,55 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
             kLate, 50ms);
         return seen;
     };
-    long long before = 0, shownBefore = 0;
-    const auto started = Press(L"Start");
-    // The first two ticks show how long the screen takes to show a change
-    // (however slowly that is: an enlarged window is resampled first): each
-    // is seen some time after its full periods, the longer the lag.
-    long long lag = 0;
-    long long tick = 0;
-    struct Tick {
-        const wchar_t* text;
-        const char* name;
-        long long periods;
+    // One try: Start, the first two ticks, then Reset early in a period.
+    // Gives how long after Reset 1:00 was seen, and the screen's lag.
+    const auto tryReset = [&](long long& lag) -> long long {
+        long long before = 0;
+        const auto started = Press(L"Start");
+        // The ticks show how long the screen takes to show a change (however
+        // slowly that is: an enlarged window is resampled first): each is
+        // seen some time after its full periods, the longer the lag.
+        lag = 0;
+        long long tick = 0;
+        struct Tick {
+            const wchar_t* text;
+            const char* name;
+            long long periods;
+        };
+        for (const Tick& t : {Tick{L"0:59", "0:59", 1}, Tick{L"0:58", "0:58", 2}}) {
+            tick = firstSeen(t.text, started, before);
+            if (tick < 0) return -1;
+            std::cout << "[ reset    ] " << t.name << " seen " << tick << " ms after Start (not at " << before << ")"
+                      << std::endl;
+            lag = std::max(lag, tick - t.periods * kFullPeriod);
+        }
+        // Reset early in a period: a whole number of periods and kResetPhase
+        // after Start, when the count has ticked (its ticks come no sooner)
+        // and its next tick is most of a period away. A Reset that waited for
+        // that tick would leave the display as it is for that long.
+        constexpr long long kResetPhase = 200;
+        const long long periods = (tick - kResetPhase + 999) / 1000;
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(periods * 1000 + kResetPhase));
+        const long long shown = firstSeen(L"1:00", Press(L"Reset"), before);
+        std::cout << "[ reset    ] Reset " << periods * 1000 + kResetPhase << " ms after Start, 1:00 seen " << shown
+                  << " ms after it (not at " << before << ")" << std::endl;
+        return shown;
     };
-    for (const Tick& t : {Tick{L"0:59", "0:59", 1}, Tick{L"0:58", "0:58", 2}}) {
-        tick = firstSeen(t.text, started, before);
-        ASSERT_GE(tick, 0) << display.Read();
-        std::cout << "[ reset    ] " << t.name << " seen " << tick << " ms after Start (not at " << before << ")"
-                  << std::endl;
-        lag = std::max(lag, tick - t.periods * kFullPeriod);
-    }
-    // Reset early in a period: a whole number of periods and kResetPhase
-    // after Start, when the count has ticked (its ticks come no sooner) and
-    // its next tick is most of a period away. A Reset that waited for that
-    // tick would leave the display as it is for that long.
-    constexpr long long kResetPhase = 200;
-    const long long periods = (tick - kResetPhase + 999) / 1000;
-    std::this_thread::sleep_until(started + std::chrono::milliseconds(periods * 1000 + kResetPhase));
-    const long long shown = firstSeen(L"1:00", Press(L"Reset"), shownBefore);
-    ASSERT_GE(shown, 0) << display.Read();
-    std::cout << "[ reset    ] Reset " << periods * 1000 + kResetPhase << " ms after Start, 1:00 seen " << shown
-              << " ms after it (not at " << shownBefore << ")" << std::endl;
     // At once: 1:00 is seen within the lag that the ticks showed, give or
-    // take a read for either sighting (a read of an enlarged window takes a
-    // good part of a second, and the lag itself varies on a loaded machine);
-    // a Reset that waited for the next tick comes most of a period later.
+    // take a read for either sighting; a Reset that waited for the next tick
+    // comes most of a period later. Where the system enlarges the window on a
+    // loaded machine, the lag itself varies by more than that from one
+    // sighting to the next (up to 650 ms seen): there Reset gets three tries,
+    // since a Reset that waits for a tick is late every time.
     constexpr long long kSightings = 400;
+    const int tries = layout.Scaled() ? 3 : 1;
+    long long shown = -1, lag = 0;
+    for (int i = 0; i < tries; ++i) {
+        shown = tryReset(lag);
+        ASSERT_GE(shown, 0) << display.Read();
+        if (shown <= lag + kSightings) break;
+        ASSERT_TRUE(display.Holds(L"1:00", 1500ms)) << "a tick came after Reset";
+    }
     EXPECT_LE(shown, lag + kSightings) << "1:00 came later after Reset than the screen's lag of " << lag << " ms";
     // Where the screen shows the window as the program draws it, that is
     // within a second. Where the system enlarges the window, it resamples
