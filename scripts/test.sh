@@ -104,6 +104,7 @@ background_wait
 step "the end-to-end driver (build/x86_64)" bash "$root/scripts/build.sh" x86_64 -DZEMBRIK_E2E=ON
 # Uses the driver and the design and zhtw prefixes of Wine 8 for a few seconds.
 step "the test command's own scripts" bash "$root/tests/scripts/test_scripts.sh"
+step "the end-to-end load command's tally" bash "$root/tests/scripts/test_e2e_load.sh"
 
 # Two generations of Wine: Debian 12's Wine 8 on this machine, then Debian 13's
 # Wine 10 in a root of its own (scripts/setup-root.sh, made once in the cache).

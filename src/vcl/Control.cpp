@@ -25,15 +25,6 @@ TAlignment vcl::AlignmentValue(const DescValue& v) {
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {}
 
-namespace {
-
-TWinControl* Outermost(TWinControl* control) {
-    while (control && control->Parent()) control = control->Parent();
-    return control;
-}
-
-} // namespace
-
 TControl::~TControl() {
     Going();
 }
@@ -41,7 +32,7 @@ TControl::~TControl() {
 void TControl::Going() {
     if (gone_) return;
     gone_ = true;
-    TWinControl* window = Outermost(parent_);
+    TWinControl* window = vcl::Outermost(parent_);
     LeaveParent();
     vcl::platform::ControlGoing(*this, window);
 }
@@ -58,7 +49,7 @@ void TControl::LeaveParent() {
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     // While the window is still being read, or goes as a whole, nothing shown
     // needs updating: the window says which, whatever owns the control.
-    TWinControl* window = Outermost(parent_);
+    TWinControl* window = vcl::Outermost(parent_);
     if (!window->LiveWindow()) {
         parent_ = nullptr;
         return;

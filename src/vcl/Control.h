@@ -148,4 +148,12 @@ private:
 namespace vcl {
 // A text alignment's name ("taCenter"), as the label and the panel read it.
 TAlignment AlignmentValue(const DescValue& v);
+
+// The outermost parent of a control (the form it lies in, if it lies in
+// one), the control itself when it has no parent, null for none.
+template <class Control>
+Control* Outermost(Control* control) {
+    while (control && control->Parent()) control = control->Parent();
+    return control;
+}
 } // namespace vcl

@@ -1,6 +1,7 @@
 #include "Expected.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -85,6 +86,10 @@ bool TimeTextsFromTool(int width, int height, int fontHeight, TimeTexts& texts) 
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    if (code == 3) {
+        ADD_FAILURE() << "e2e_time_texts.exe could not write its pictures to the driver's scratch folder (is the disk full?)";
+        return false;
+    }
     if (code != 0 || !LoadTimeTexts(texts, file)) {
         ADD_FAILURE() << "e2e_time_texts.exe drew no pictures (exit code " << code << ")";
         return false;
@@ -102,9 +107,22 @@ const TimeTexts& TimeDisplay::For(int width, int height) const {
     auto& slot = cache[{width, height, fontHeight}];
     if (slot) return *slot;
     auto texts = std::make_unique<TimeTexts>();
-    if (!TimeTextsFromTool(width, height, fontHeight, *texts)) *texts = DrawTimeTexts(width, height, fontHeight);
-    slot = std::move(texts);
-    return *slot;
+    if (TimeTextsFromTool(width, height, fontHeight, *texts)) {
+        slot = std::move(texts);
+        return *slot;
+    }
+    *texts = DrawTimeTexts(width, height, fontHeight);
+    const std::wstring tool = ProgramDirectory() + L"e2e_time_texts.exe";
+    if (GetFileAttributesW(tool.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        slot = std::move(texts);
+        return *slot;
+    }
+    // The tool failed (the failure is reported): this reading makes do with
+    // the driver's own pictures, and the next one asks the tool again, so that
+    // one failure does not spoil every later reading of the run.
+    static std::vector<std::unique_ptr<TimeTexts>> stopgaps;
+    stopgaps.push_back(std::move(texts));
+    return *stopgaps.back();
 }
 
 RECT ProgramClientRect(HWND hwnd) {
@@ -266,6 +284,44 @@ std::pair<std::wstring, long long> TimeDisplay::NextChange(const std::wstring& s
     std::wstring now = shown;
     e2e::WaitFor([&] { return (now = Read()) != shown; }, timeout, 30ms);
     return {now, MillisecondsSince(since)};
+}
+
+std::string Show(const RECT& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string Hex(unsigned rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06X", rgb);
+    return text;
+}
+
+bool Inside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
+                               const std::function<bool(int, int)>& skip) {
+    int looked = 0;
+    int compared = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (skip && skip(x, y)) continue;
+            ++looked;
+            if (c.At(x, y) == kOffScreen) continue;
+            ++compared;
+            if (c.At(x, y) != colour) {
+                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
+                                                   << ", expected " << Hex(colour);
+            }
+        }
+    }
+    if (compared == 0 || compared * 2 < looked) {
+        return testing::AssertionFailure() << "only " << compared << " of " << looked << " pixels of the rectangle "
+                                           << Show(r) << " are on the screen";
+    }
+    return testing::AssertionSuccess();
 }
 
 } // namespace e2e

@@ -15,6 +15,14 @@
 
 namespace e2e {
 
+// The window's texts, as the window description has them: its title, the
+// header's caption (leading space included) and the credit line in the header.
+// NOLINTBEGIN(cert-err58-cpp): should one fail to allocate before main, the run fails.
+inline const std::wstring kTitle = L"Ruvo\u6559\u6750";
+inline const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
+inline const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
+// NOLINTEND(cert-err58-cpp)
+
 // The design numbers (at 96 pixels per inch, digit height 13) as they come
 // out in this prefix: when the measured digit height T is not 13, every edge
 // is scaled by T / 13 and rounded, and so is every font's size in points.
@@ -77,6 +85,18 @@ public:
 private:
     HFONT font_;
 };
+
+// A rectangle as "(left, top)-(right, bottom)", a colour as "#RRGGBB".
+std::string Show(const RECT& r);
+std::string Hex(unsigned rgb);
+bool Inside(const RECT& r, int x, int y);
+
+// Every pixel of the rectangle (in the capture's coordinates) has the colour,
+// except those for which `skip` holds. Pixels off the screen are not
+// compared, but at least half of those looked at must be on it: a rectangle
+// that the screen does not show, or an empty one, compares nothing and fails.
+testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
+                               const std::function<bool(int, int)>& skip = nullptr);
 
 // A picture drawn by the driver in memory, 0x00RRGGBB per pixel like Capture.
 Capture Render(int width, int height, unsigned background, const std::function<void(HDC)>& paint);

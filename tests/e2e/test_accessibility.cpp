@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ios>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,13 +23,6 @@
 using namespace e2e;
 
 namespace {
-
-// The test's constants: should one fail to allocate before main, the run fails.
-// NOLINTBEGIN(cert-err58-cpp)
-const std::wstring kTitle = L"Ruvo\u6559\u6750";
-const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
-const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
-// NOLINTEND(cert-err58-cpp)
 
 // A COM reference, released when the owner goes.
 template <class T>
@@ -69,6 +63,18 @@ VARIANT Self() {
     v.vt = VT_I4;
     v.lVal = CHILDID_SELF;
     return v;
+}
+
+// Presses Close by its default action. The press is taken, and the call
+// answered, before the window starts to close; but Wine sends the answer from
+// an RPC thread of the program's own, and on a loaded machine the window's
+// destruction may cut the program's objects off (and the process end) before
+// that thread has sent it: the call then fails with RPC_S_CALL_FAILED. Whether
+// the press was taken, the program's exit code tells.
+testing::AssertionResult PressedToClose(const Object& close) {
+    const HRESULT hr = close->accDoDefaultAction(Self());
+    if (hr == S_OK || hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "Close's default action answered 0x" << std::hex << static_cast<unsigned long>(hr);
 }
 
 Object FromDispatch(IDispatch* dispatch) {
@@ -167,11 +173,6 @@ struct FormWindows {
     HWND form, close, reset, start, footer;
     HWND header = nullptr;
 };
-
-std::string Show(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
-}
 
 std::string Narrow(const std::wstring& s) {
     std::string out;
@@ -642,7 +643,7 @@ TEST(AccessibleStates, WhileAnErrorBoxIsUpTheControlsAreUnavailableAndTheButtons
     ASSERT_EQ(start->accDoDefaultAction(Self()), S_OK);
     const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
     EXPECT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
-    ASSERT_EQ(buttons[0]->accDoDefaultAction(Self()), S_OK);
+    ASSERT_TRUE(PressedToClose(buttons[0]));
     EXPECT_EQ(program.WaitForExit(10s), 0);
     }
     CoUninitialize();
@@ -698,7 +699,7 @@ TEST(AccessibilityLibrary, IsLoadedOnlyWhenAReaderAsksAndClosingWithObjectsHeldE
     const auto buttons = Children(children[2]);
     ASSERT_EQ(buttons.size(), 3u);
     ASSERT_EQ(Name(buttons[0]), L"Close");
-    ASSERT_EQ(buttons[0]->accDoDefaultAction(Self()), S_OK);
+    ASSERT_TRUE(PressedToClose(buttons[0]));
     EXPECT_EQ(program.WaitForExit(10s), 0);
     LONG count = 0;
     EXPECT_TRUE(FAILED(root->get_accChildCount(&count)));

@@ -7,7 +7,9 @@
 #include "Driver.h"
 #include "Expected.h"
 
+#include <algorithm>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -80,28 +82,74 @@ TEST_F(Countdown, StartPressedRepeatedlyCountsFromTheLastPress) {
 TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
     // When a text was first seen after a moment: the start of the screen read
     // that found it (a read of an enlarged window takes a good part of a
-    // second), or -1 if it was not seen in time.
-    const auto firstSeen = [&](const wchar_t* text, Clock::time_point since) {
+    // second), or -1 if it was not seen in time; `before` gets the start of
+    // the read before it, which did not see it.
+    const auto firstSeen = [&](const wchar_t* text, Clock::time_point since, long long& before) {
         long long seen = -1;
+        before = -1;
         WaitFor(
             [&] {
                 const long long readStarted = MillisecondsSince(since);
-                if (display.Read() != text) return false;
+                if (display.Read() != text) {
+                    before = readStarted;
+                    return false;
+                }
                 seen = readStarted;
                 return true;
             },
             kLate, 50ms);
         return seen;
     };
-    const long long tick = firstSeen(L"0:59", Press(L"Start"));
-    ASSERT_GE(tick, 0) << display.Read();
-    const long long shown = firstSeen(L"1:00", Press(L"Reset"));
-    ASSERT_GE(shown, 0) << display.Read();
-    std::cout << "[ reset    ] 0:59 seen " << tick << " ms after Start, 1:00 seen " << shown << " ms after Reset"
-              << std::endl;
-    // At once: sooner after Reset than the first tick after Start, which took
-    // a full period, however slowly the screen shows a change.
-    EXPECT_LT(shown, tick) << "1:00 came no sooner than a tick after Reset";
+    // One try: Start, the first two ticks, then Reset early in a period.
+    // Gives how long after Reset 1:00 was seen, and the screen's lag.
+    const auto tryReset = [&](long long& lag) -> long long {
+        long long before = 0;
+        const auto started = Press(L"Start");
+        // The ticks show how long the screen takes to show a change (however
+        // slowly that is: an enlarged window is resampled first): each is
+        // seen some time after its full periods, the longer the lag.
+        lag = 0;
+        long long tick = 0;
+        struct Tick {
+            const wchar_t* text;
+            const char* name;
+            long long periods;
+        };
+        for (const Tick& t : {Tick{L"0:59", "0:59", 1}, Tick{L"0:58", "0:58", 2}}) {
+            tick = firstSeen(t.text, started, before);
+            if (tick < 0) return -1;
+            std::cout << "[ reset    ] " << t.name << " seen " << tick << " ms after Start (not at " << before << ")"
+                      << std::endl;
+            lag = std::max(lag, tick - t.periods * kFullPeriod);
+        }
+        // Reset early in a period: a whole number of periods and kResetPhase
+        // after Start, when the count has ticked (its ticks come no sooner)
+        // and its next tick is most of a period away. A Reset that waited for
+        // that tick would leave the display as it is for that long.
+        constexpr long long kResetPhase = 200;
+        const long long periods = (tick - kResetPhase + 999) / 1000;
+        std::this_thread::sleep_until(started + std::chrono::milliseconds(periods * 1000 + kResetPhase));
+        const long long shown = firstSeen(L"1:00", Press(L"Reset"), before);
+        std::cout << "[ reset    ] Reset " << periods * 1000 + kResetPhase << " ms after Start, 1:00 seen " << shown
+                  << " ms after it (not at " << before << ")" << std::endl;
+        return shown;
+    };
+    // At once: 1:00 is seen within the lag that the ticks showed, give or
+    // take a read for either sighting; a Reset that waited for the next tick
+    // comes most of a period later. Where the system enlarges the window on a
+    // loaded machine, the lag itself varies by more than that from one
+    // sighting to the next (up to 650 ms seen): there Reset gets three tries,
+    // since a Reset that waits for a tick is late every time.
+    constexpr long long kSightings = 400;
+    const int tries = layout.Scaled() ? 3 : 1;
+    long long shown = -1, lag = 0;
+    for (int i = 0; i < tries; ++i) {
+        shown = tryReset(lag);
+        ASSERT_GE(shown, 0) << display.Read();
+        if (shown <= lag + kSightings) break;
+        ASSERT_TRUE(display.Holds(L"1:00", 1500ms)) << "a tick came after Reset";
+    }
+    EXPECT_LE(shown, lag + kSightings) << "1:00 came later after Reset than the screen's lag of " << lag << " ms";
     // Where the screen shows the window as the program draws it, that is
     // within a second. Where the system enlarges the window, it resamples
     // each change in the program's own (emulated) process first, which alone
@@ -113,7 +161,11 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
 
 // The count is restarted at 0:57, so the abandoned count would end about
 // three seconds before the one that runs: a bell before 0:00 is shown, or a
-// second bell, would come from it.
+// second bell, would come from it. Where the system enlarges the window, the
+// screen shows each value some time after the program drew it (more than a
+// second on a loaded machine), while the bell goes to the display at once:
+// there no bell may have rung by the time 0:02 is shown rather than 0:01,
+// which still leaves the abandoned count's bell a second to be heard.
 TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     Press(L"Start");
     ASSERT_TRUE(display.WaitFor(L"0:57", 3s + kLate)) << display.Read();
@@ -121,12 +173,12 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
 
     std::vector<std::wstring> seen{L"0:57"};
     std::vector<long long> at{0};
-    int bellsBeforeZero = -1;
+    const std::wstring quietUntil = layout.Scaled() ? L"0:02" : L"0:01";
+    int bellsWhenQuiet = -1;
     while (seen.back() != L"0:00" && MillisecondsSince(restarted) < 90'000) {
-        const int bells = BellCount();
         const auto [text, ms] = display.NextChange(seen.back(), restarted, kLate);
         if (text == seen.back()) break; // no change within the time-out
-        if (text == L"0:00") bellsBeforeZero = bells;
+        if (text == quietUntil) bellsWhenQuiet = BellCount();
         seen.push_back(text);
         at.push_back(ms);
     }
@@ -149,7 +201,7 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
         // Polling shifts each sighting by up to a poll; the period itself is a full second.
         EXPECT_GE(at[i] - at[i - 1], 700) << "the step to " << testing::PrintToString(seen[i]) << " came early";
     }
-    EXPECT_EQ(bellsBeforeZero, bellsAtStart) << "a bell rang before the display reached 0:00";
+    EXPECT_EQ(bellsWhenQuiet, bellsAtStart) << "a bell rang by the time the display showed " << testing::PrintToString(quietUntil);
     EXPECT_TRUE(WaitFor([&] { return BellCount() > bellsAtStart; }, 3s)) << "no bell at 0:00";
     EXPECT_TRUE(display.Holds(L"0:00", 2500ms)) << "a tick came after 0:00";
     EXPECT_EQ(BellCount(), bellsAtStart + 1) << "expected exactly one bell";
@@ -159,9 +211,10 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     const auto [text, ms] = display.NextChange(L"0:00", again);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod);
-    // Reset stops it.
+    // Reset stops it (how soon, the Reset test tells; an enlarged window may
+    // take more than a second to show any change on a loaded machine).
     Press(L"Reset");
-    EXPECT_TRUE(display.WaitFor(L"1:00", 1s)) << display.Read();
+    EXPECT_TRUE(display.WaitFor(L"1:00", layout.Scaled() ? kLate : 1s)) << display.Read();
     EXPECT_TRUE(display.Holds(L"1:00", 1500ms));
     EXPECT_EQ(BellCount(), bellsAtStart + 1);
 }

@@ -59,7 +59,10 @@ public:
     }
     MadeFolder(const MadeFolder&) = delete;
     MadeFolder& operator=(const MadeFolder&) = delete;
-    bool Exists() const { return GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_DIRECTORY; }
+    bool Exists() const {
+        const DWORD attributes = GetFileAttributesW(path_.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
     // A file in the folder, removed with it.
     std::wstring operator/(const std::wstring& name) {
         files_.push_back(path_ + L"\\" + name);

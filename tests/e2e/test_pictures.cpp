@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "Driver.h"
+#include "Expected.h"
 #include "Resources.h"
 
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cwctype>
@@ -249,8 +251,27 @@ std::optional<Argb> BigIconOf(HWND window) {
     return std::nullopt;
 }
 
-// A copy of the program, changed by `edit`, as Zembrik.exe in a directory of
-// its own that goes with the object.
+// The big icon of a window of another process once the window is visible and
+// its icon is `want`: the window gets its own icon while it is made, but Wine
+// publishes its own logo until the program's icon has reached the X server,
+// which on a loaded machine may take a while. Reads it again until it matches
+// or 10 s have passed since the call, and gives the last value read.
+std::optional<Argb> BigIconOnceItIs(HWND window, const Argb& want) {
+    const auto deadline = Clock::now() + 10s;
+    const auto left = [&] {
+        return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    WaitFor([&] { return IsWindowVisible(window) != FALSE; }, left());
+    std::optional<Argb> last;
+    WaitFor(
+        [&] {
+            last = BigIconOf(window);
+            return last && last->side == want.side && last->pixels == want.pixels;
+        },
+        left(), 200ms);
+    return last;
+}
+
 // A copy of the program in a directory of its own, with one resource changed.
 class ProgramCopy {
 public:
@@ -318,7 +339,7 @@ TEST(Pictures, TheWindowCarriesTheApplicationIcon) {
     ASSERT_TRUE(stored) << "no MAINICON image of the standard large size";
     Program program;
     ASSERT_NE(program.Window(), nullptr);
-    const auto icon = BigIconOf(program.Window());
+    const auto icon = BigIconOnceItIs(program.Window(), *stored);
     ASSERT_TRUE(icon) << "the window's big icon cannot be read";
     ASSERT_EQ(icon->side, stored->side);
     EXPECT_EQ(DescribeFirstDifference(icon->pixels, stored->pixels, stored->side), L"");
@@ -337,8 +358,8 @@ TEST(Pictures, WithoutItsIconTheProgramStartsWithTheStockIcon) {
     {
         Program program(copy.Exe());
         ASSERT_NE(program.Window(), nullptr) << "no window";
-        EXPECT_EQ(WindowText(program.Window()), L"Ruvo\u6559\u6750");
-        const auto icon = BigIconOf(program.Window());
+        EXPECT_EQ(WindowText(program.Window()), kTitle);
+        const auto icon = BigIconOnceItIs(program.Window(), *stock);
         ASSERT_TRUE(icon) << "the window's big icon cannot be read";
         ASSERT_EQ(icon->side, stock->side);
         EXPECT_EQ(DescribeFirstDifference(icon->pixels, stock->pixels, stock->side), L"");

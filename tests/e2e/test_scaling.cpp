@@ -16,10 +16,6 @@ using namespace e2e;
 
 namespace {
 
-// NOLINTNEXTLINE(cert-err58-cpp): a test's constant failing to allocate before main fails the run
-const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
-// NOLINTNEXTLINE(cert-err58-cpp): as above
-const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
 constexpr unsigned kPanelGreen = Rgb(128, 255, 128);
 constexpr unsigned kCreditGround = Rgb(221, 255, 221);
 
@@ -30,11 +26,6 @@ int ScreenResolutionNamed() {
 
 #define SKIP_UNLESS_SCALED()                                                                                           \
     if (ScreenResolutionNamed() == 0) GTEST_SKIP() << "the runner scales no window in this prefix"
-
-std::string Show(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
-}
 
 // Each edge within a pixel of the expected one: the system rounds each
 // enlarged edge its own way.
@@ -57,26 +48,6 @@ RECT Offset(RECT r, POINT by) {
 // shows a region's own colour, clear of the blending at its edges.
 RECT Inner(const RECT& r) {
     return {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-}
-
-std::string Hex(unsigned rgb) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%06X", rgb);
-    return text;
-}
-
-testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour, const RECT& except = {}) {
-    if (r.right <= r.left || r.bottom <= r.top) return testing::AssertionFailure() << "empty region " << Show(r);
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if (x >= except.left - 2 && x < except.right + 2 && y >= except.top - 2 && y < except.bottom + 2) continue;
-            if (c.At(x, y) != colour) {
-                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
-                                                   << ", expected " << Hex(colour);
-            }
-        }
-    }
-    return testing::AssertionSuccess();
 }
 
 // A window of the program's own class of style, made by this driver as a
@@ -227,8 +198,10 @@ TEST(Scaling, TheEnlargedWindowShowsItsColoursAndReadsAsTheTime) {
     const RECT picture = layout.OnScreen(RECT{image.x, image.y, image.x + 60, image.y + 65});
     EXPECT_TRUE(AllOf(shot, Inner(layout.OnScreen(RECT{captionEnd, 0, creditLeft, layout.HeaderHeight()})), kPanelGreen))
         << "the header between its caption and the credit";
+    // The enlarged picture blends into its surroundings for two pixels.
+    const RECT blended{picture.left - 2, picture.top - 2, picture.right + 2, picture.bottom + 2};
     EXPECT_TRUE(AllOf(shot, Inner(layout.OnScreen(RECT{creditLeft, creditLine, client.right, layout.HeaderHeight()})),
-                      kCreditGround, picture))
+                      kCreditGround, [&](int x, int y) { return Inside(blended, x, y); }))
         << "below the credit";
     int pictured = 0;
     for (int y = picture.top; y < picture.bottom; ++y) {

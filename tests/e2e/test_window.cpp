@@ -16,14 +16,6 @@ using namespace e2e;
 
 namespace {
 
-// The test's constants: should one fail to allocate before main, the run fails.
-// NOLINTBEGIN(cert-err58-cpp)
-const std::wstring kTitle = L"Ruvo\u6559\u6750";
-const std::wstring kHeaderCaption = L" \u4e00\u5206\u9418\u5012\u6578\u8a08\u6642\u5668";
-// The credit line in the header, as the window description has it.
-const std::wstring kCredit = L"\u3000\u8a2d\u8a08\uff1aRuvo\u6559\u6750\u5de5\u4f5c\u5ba4";
-// NOLINTEND(cert-err58-cpp)
-
 constexpr unsigned kPanelGreen = Rgb(128, 255, 128);
 constexpr unsigned kCreditGround = Rgb(221, 255, 221);
 constexpr unsigned kWhite = Rgb(255, 255, 255);
@@ -33,24 +25,9 @@ int EnvNumber(const char* name) {
     return value && *value ? std::atoi(value) : 0;
 }
 
-bool Inside(const RECT& r, int x, int y) {
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-std::string Show(const RECT& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
-}
-
 testing::AssertionResult SameRect(const RECT& actual, const RECT& expected) {
     if (EqualRect(&actual, &expected)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "is " << Show(actual) << ", expected " << Show(expected);
-}
-
-std::string Hex(unsigned rgb) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%06X", rgb);
-    return text;
 }
 
 // How many pixels of the rectangle (in the capture's coordinates) the screen
@@ -61,33 +38,6 @@ int OnScreen(const Capture& c, const RECT& r) {
         for (int x = r.left; x < r.right; ++x) n += c.At(x, y) != kOffScreen;
     }
     return n;
-}
-
-// Every pixel of the rectangle (in the capture's coordinates) has the colour,
-// except those for which `skip` holds. Pixels off the screen are not
-// compared, but at least half of those looked at must be on it: a rectangle
-// that the screen does not show, or an empty one, compares nothing and fails.
-testing::AssertionResult AllOf(const Capture& c, const RECT& r, unsigned colour,
-                               const std::function<bool(int, int)>& skip = nullptr) {
-    int looked = 0;
-    int compared = 0;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if (skip && skip(x, y)) continue;
-            ++looked;
-            if (c.At(x, y) == kOffScreen) continue;
-            ++compared;
-            if (c.At(x, y) != colour) {
-                return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << Hex(c.At(x, y))
-                                                   << ", expected " << Hex(colour);
-            }
-        }
-    }
-    if (compared == 0 || compared * 2 < looked) {
-        return testing::AssertionFailure() << "only " << compared << " of " << looked
-                                           << " pixels of the rectangle are on the screen";
-    }
-    return testing::AssertionSuccess();
 }
 
 int Count(const Capture& c, const RECT& r, unsigned colour) {

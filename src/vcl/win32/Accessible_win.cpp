@@ -75,19 +75,13 @@ HWND WindowBelow(const TControl& control) {
     return nullptr;
 }
 
-const TControl& Outermost(const TControl& control) {
-    const TControl* c = &control;
-    while (c->Parent()) c = c->Parent();
-    return *c;
-}
-
 // A control's state, with what the system adds: a control in a hidden window
 // is hidden, one in a disabled window unavailable (a modal box disables the
 // window it belongs to); neither takes the focus then. One that lies in no
 // form any more (its container went) is neither shown nor available.
 vcl::AccessibleState SystemStateOf(const TControl& control, const TCustomForm& form) {
     vcl::AccessibleState state = vcl::StateOf(control);
-    if (&Outermost(control) != &form) state.invisible = state.unavailable = true;
+    if (Outermost(&control) != &form) state.invisible = state.unavailable = true;
     for (const TControl* c = &control; c; c = c->Parent()) {
         if (HWND hwnd = WindowOf(*c)) {
             state.invisible |= !IsWindowVisible(hwnd);
@@ -464,7 +458,7 @@ IAccessible* AccessibleTree::ObjectOf(const TControl& control) {
 }
 
 bool AccessibleTree::Holds(const TControl& control) const {
-    return form_ && &Outermost(control) == form_;
+    return form_ && Outermost(&control) == form_;
 }
 
 void AccessibleTree::Forget(const TControl& control) noexcept {
@@ -529,9 +523,7 @@ void AccessibleServer::Disconnect() noexcept {
 }
 
 LRESULT AnswerGetObject(TWinControl& control, WPARAM wp, LPARAM lp) noexcept {
-    TControl* root = &control;
-    while (root->Parent()) root = root->Parent();
-    auto* form = dynamic_cast<TCustomForm*>(root);
+    auto* form = dynamic_cast<TCustomForm*>(Outermost(&control));
     auto* native = form ? dynamic_cast<WindowNative*>(form->Native.get()) : nullptr;
     return native ? native->accessible.Answer(*form, control, wp, lp) : 0;
 }

@@ -136,16 +136,12 @@ HWND WindowOf(const TControl& control) {
 }
 
 TCustomForm* FormOf(TControl& control) {
-    TControl* c = &control;
-    while (c->Parent()) c = c->Parent();
-    return dynamic_cast<TCustomForm*>(c);
+    return dynamic_cast<TCustomForm*>(Outermost(&control));
 }
 
 TWinControl* OwnControl(const TCustomForm& form, HWND hwnd) {
     TWinControl* control = hwnd ? ControlOf(hwnd) : nullptr;
-    const TWinControl* outermost = control;
-    while (outermost && outermost->Parent()) outermost = outermost->Parent();
-    return outermost == &form && control != &form ? control : nullptr;
+    return Outermost(control) == &form && control != &form ? control : nullptr;
 }
 
 } // namespace vcl::win32
