@@ -97,7 +97,7 @@ else
   step_skipped "the Debian 13 root's scripts (tests/scripts/test_root.sh): they need root to mount and chroot"
 fi
 step "fuzzing the description reader, the window's construction and the PNG reader" \
-  bash "$root/scripts/fuzz.sh" "${ZEMBRIK_FUZZ_SECONDS:-60}"
+  bash "$root/scripts/fuzz.sh" ${ZEMBRIK_FUZZ_SECONDS:+"$ZEMBRIK_FUZZ_SECONDS"}
 
 echo "== the Wine prefixes and the root made in the background"
 background_wait
