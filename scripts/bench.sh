@@ -31,6 +31,13 @@ measure() {
     "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$table"
     "$WINESERVER" -k || true
     kill "$listening" 2>/dev/null || true
+    # The step-by-step requests, under a wineserver that traces them all.
+    "$WINESERVER" -w
+    "$WINESERVER" -f -d1 -p 30 2>"$out/trace.log" &
+    "$WINE" "$out/bench.exe" --requests "Z:$out/trace.log" "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowText.exe" | tr -d "\r" >>"$table"
+    "$WINESERVER" -k || true
+    wait
+    rm -f "$out/trace.log"
   '
   "$WINE" --version >"$table.wine" 2>/dev/null || echo '?' >"$table.wine"
 }
@@ -110,7 +117,7 @@ section="$root/build/bench-section.md"
   echo "## Wine $ZEMBRIK_WINE"
   echo
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $(cat "$table.wine"), $arch build, Xvfb. Produced by \`ZEMBRIK_WINE=$ZEMBRIK_WINE bash scripts/bench.sh $runs\`."
-  echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after."
+  echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after. The programs ran on cores $(taskset -pc $$ | sed 's/.*: //')."
   if [ "$arch" != i686 ]; then
     echo "$(zembrik_route_note | grep '^32-bit'): an emulated run gives no speed figures, so the x86_64 build of the same sources is measured."
   fi
