@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -378,12 +379,179 @@ int RequestsMode(const std::wstring& trace, const std::wstring& program, const s
     return 0;
 }
 
+
+// The checks that the test command runs (bench.exe --check): the floors paint
+// what the program paints, and a tick reaches the screen as one update.
+
+// Client coordinates of the window's parts, as the window is designed.
+constexpr RECT kPicture{958, 24, 1018, 89};
+constexpr RECT kDisplay{0, 89, 1018, 627};
+
+// The pixels where two frames differ, outside SKIP and inside ONLY (client
+// coordinates); prints the first few.
+long DifferingPixels(const Capture& a, const Capture& b, const RECT& only, const RECT& skip, const char* what) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
+        std::printf("%s: the frames differ in size (%dx%d against %dx%d)\n", what, a.width, a.height, b.width, b.height);
+        return -1;
+    }
+    long n = 0;
+    for (int y = only.top; y < std::min<int>(only.bottom, a.height); ++y) {
+        for (int x = only.left; x < std::min<int>(only.right, a.width); ++x) {
+            if (x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom) continue;
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            if (n < 5) std::printf("%s: at (%d, %d) the program shows %06x, the floor %06x\n", what, x, y, a.pixels[i], b.pixels[i]);
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The smallest rectangle that holds every pixel that differs between two
+// frames of the same size; empty when none does.
+RECT ChangedArea(const Capture& a, const Capture& b) {
+    RECT r{a.width, a.height, 0, 0};
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            r.left = std::min<LONG>(r.left, x);
+            r.top = std::min<LONG>(r.top, y);
+            r.right = std::max<LONG>(r.right, x + 1);
+            r.bottom = std::max<LONG>(r.bottom, y + 1);
+        }
+    }
+    return r.right > r.left ? r : RECT{};
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// A count's ticks as the screen receives them: each tick's change of the
+// display must arrive as one update that holds all of the change. A paint
+// that put the ground on the screen before the text would show as two
+// updates of the same tick, the first of them with the digits gone.
+bool TicksReachTheScreenWhole(const std::wstring& program, const std::wstring& damageLog) {
+    Process p(program);
+    HWND w = p.WaitForWindow(30s);
+    if (!w) {
+        std::printf("flicker: the program showed no window\n");
+        return false;
+    }
+    std::this_thread::sleep_for(1500ms);
+    const RECT client = ClientOnScreen(w);
+    RECT display = kDisplay;
+    OffsetRect(&display, client.left, client.top);
+    Grabber g(display);
+    // Frames half way between the ticks, which come 1, 2, ... s after Start.
+    std::vector<Capture> frames;
+    const double started = NowMs();
+    StartWithButton(w);
+    std::this_thread::sleep_for(1500ms);
+    for (int i = 0; i < 4; ++i) {
+        frames.push_back(g.Grab());
+        std::this_thread::sleep_for(1000ms);
+    }
+    const double ended = NowMs();
+    p.CloseAndTime(w);
+    std::this_thread::sleep_for(300ms);
+
+    // Each update of the display, in the order the screen received them.
+    struct Update {
+        double t;
+        RECT r;
+    };
+    std::vector<Update> updates;
+    const std::string text = ReadSmallFile(damageLog);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        double t = 0;
+        int x = 0, y = 0, cw = 0, ch = 0;
+        if (std::sscanf(text.c_str() + pos, "%lf %d %d %d %d", &t, &x, &y, &cw, &ch) == 5 && t > started + 1500.0 &&
+            t < ended) {
+            RECT r{x, y, x + cw, y + ch}, in;
+            if (IntersectRect(&in, &r, &display)) {
+                OffsetRect(&in, -display.left, -display.top);
+                updates.push_back({t, in});
+            }
+        }
+        pos = eol + 1;
+    }
+    bool ok = true;
+    // Between two frames lies one tick: its updates are those the screen
+    // received between the two grabs.
+    std::size_t next = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const double from = started + 1500.0 + 1000.0 * static_cast<double>(i - 1);
+        const double to = from + 1000.0;
+        std::vector<RECT> tick;
+        while (next < updates.size() && updates[next].t < to) {
+            if (updates[next].t >= from) tick.push_back(updates[next].r);
+            ++next;
+        }
+        const RECT changed = ChangedArea(frames[i - 1], frames[i]);
+        if (IsRectEmpty(&changed)) {
+            std::printf("flicker: tick %zu changed nothing on the display\n", i + 1);
+            ok = false;
+        } else if (tick.size() != 1) {
+            std::printf("flicker: tick %zu reached the display in %zu updates, not one\n", i + 1, tick.size());
+            ok = false;
+        } else if (!Contains(tick[0], changed)) {
+            std::printf("flicker: tick %zu's update (%ld,%ld)-(%ld,%ld) does not hold all of its change (%ld,%ld)-(%ld,%ld)\n",
+                        i + 1, tick[0].left, tick[0].top, tick[0].right, tick[0].bottom, changed.left, changed.top,
+                        changed.right, changed.bottom);
+            ok = false;
+        }
+    }
+    if (ok) std::printf("flicker: each of %zu ticks reached the display as one update holding its whole change\n",
+                        frames.size() - 1);
+    return ok;
+}
+
+// Each floor's settled first paint against the program's, pixel for pixel
+// but the picture (which no floor draws). The floor without child windows
+// draws no buttons: it is held to the header and the display; the one
+// drawing only the time text, to the display.
+bool FloorsPaintWhatTheProgramPaints(const std::wstring& program, const std::wstring& children,
+                                     const std::wstring& firstPaint, const std::wstring& text) {
+    const Capture p = ReferenceFrame(program);
+    const struct {
+        const char* name;
+        const std::wstring& exe;
+        RECT only;
+    } floors[] = {{"BareWindowChildren", children, RECT{0, 0, 1018, 739}},
+                  {"BareWindowFirstPaint", firstPaint, RECT{0, 0, 1018, 627}},
+                  {"BareWindowText", text, kDisplay}};
+    bool ok = !p.pixels.empty();
+    if (!ok) std::printf("floors: the program's first paint was not seen\n");
+    for (const auto& f : floors) {
+        const long n = DifferingPixels(p, ReferenceFrame(f.exe), f.only, kPicture, f.name);
+        if (n != 0) {
+            std::printf("floors: %s differs from the program in %ld pixels\n", f.name, n);
+            ok = false;
+        } else {
+            std::printf("floors: %s paints what the program paints\n", f.name);
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     // bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe: the step-by-step
     // request counts, under a wineserver that writes its trace to TRACE.
     if (argc == 6 && std::wstring(argv[1]) == L"--requests") return RequestsMode(argv[2], argv[3], argv[4], argv[5]);
+    // bench.exe --check PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-FIRST-PAINT.exe BARE-WITH-TEXT.exe DAMAGE-LOG:
+    // the checks of the test command; non-zero when one fails.
+    if (argc == 7 && std::wstring(argv[1]) == L"--check") {
+        const bool floors = FloorsPaintWhatTheProgramPaints(argv[2], argv[3], argv[4], argv[5]);
+        const bool ticks = TicksReachTheScreenWhole(argv[2], argv[6]);
+        return floors && ticks ? 0 : 1;
+    }
     if (argc < 9) {
         std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG BARE-WITH-TEXT.exe "
                              "BARE-FIRST-PAINT.exe BARE-WITH-CHILDREN.exe [COUNTS]\n");

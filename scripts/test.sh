@@ -132,6 +132,9 @@ if [ "$ZEMBRIK_ARCH" = i686 ]; then
 else
   echo "== clang's build is not run end to end: this machine runs no 32-bit programs"
 fi
+echo "== the benchmarks' checks: the floors paint what the program paints, and a tick reaches the screen as one update"
+paint_failed=""
+bash "$root/scripts/bench.sh" --check || paint_failed=yes
 for generation in "${failed[@]}"; do
   echo "== what failed end to end under Wine $generation"
   if [ -s "$root/build/x86_64/e2e-failures-wine$generation.txt" ]; then cat "$root/build/x86_64/e2e-failures-wine$generation.txt"; fi
@@ -151,6 +154,7 @@ for generation in "${failed[@]}"; do
 done
 [ -z "$release_failed" ] || echo "FAILED: the release's tests (their list is above)"
 [ -z "$scripts_failed" ] || echo "FAILED: the Debian 13 root's scripts (tests/scripts/test_root.sh, above)"
+[ -z "$paint_failed" ] || echo "FAILED: the benchmarks' checks (bench.sh --check, above)"
 for line in "${skipped[@]}"; do echo "$line"; done
-if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ]; then exit 1; fi
+if [ ${#failed[@]} -gt 0 ] || [ -n "$release_failed" ] || [ -n "$scripts_failed" ] || [ -n "$paint_failed" ]; then exit 1; fi
 if [ ${#skipped[@]} -gt 0 ]; then echo "passed, but not all was tested (above)"; else echo "all passed"; fi
