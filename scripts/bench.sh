@@ -57,7 +57,10 @@ fi
 # program's pixel for pixel (but the picture), and each tick of a count
 # reaches the screen as one update holding all of its change.
 check() {
-  export WINEPREFIX="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-check-i686"
+  # The measuring run's prefix (one prefix less to make): never while a
+  # measuring run uses it.
+  export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
+  mkdir -p "$(dirname "$WINEPREFIX")"
   bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
   listener="$out/damage_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
   cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
