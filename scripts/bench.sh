@@ -18,6 +18,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # it, the version of Wine that measured.
 measure() {
   export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
+  mkdir -p "$(dirname "$WINEPREFIX")"
   bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
   # The screen's change events, logged by a small native X client.
   listener="$out/damage_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
