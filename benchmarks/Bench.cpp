@@ -545,6 +545,16 @@ int wmain(int argc, wchar_t** argv) {
     // bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe: the step-by-step
     // request counts, under a wineserver that writes its trace to TRACE.
     if (argc == 6 && std::wstring(argv[1]) == L"--requests") return RequestsMode(argv[2], argv[3], argv[4], argv[5]);
+    // bench.exe --count EXE DAMAGE-LOG: one count of EXE (the program, Zembrik*.exe, started with its
+    // Start button, a floor with a click),
+    // its CPU and wake-ups over 30 s, for trying a change.
+    if (argc == 4 && std::wstring(argv[1]) == L"--count") {
+        const std::wstring exe = argv[2];
+        const bool program = exe.find(L"Zembrik") != std::wstring::npos;
+        const CountFigures c = program ? TimeCount(exe, argv[3], StartWithButton) : TimeCount(exe, argv[3], StartWithClick);
+        std::printf("%.1f ms CPU, %lld wake-ups\n", c.cpuMs, c.wakeups);
+        return 0;
+    }
     // bench.exe --check PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-FIRST-PAINT.exe BARE-WITH-TEXT.exe DAMAGE-LOG:
     // the checks of the test command; non-zero when one fails.
     if (argc == 7 && std::wstring(argv[1]) == L"--check") {

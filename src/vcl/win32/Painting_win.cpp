@@ -14,24 +14,31 @@ namespace {
 // The back buffer holds a band of the area to paint: each band is composed
 // off screen and copied at once, so a changing display never shows a
 // half-drawn state, and the buffer stays small however large the window
-// grows: as wide as the widest paint so far (at least the window's designed
-// width) and 64 rows high. It is made at the first paint and kept: making a
-// memory DC and a bitmap costs calls into the system on every paint.
-constexpr int kBufferWidth = 1018;
-constexpr int kBandHeight = 64;
+// grows: at most as many pixels as 160 rows of the window at its designed
+// width, and at least 64 rows. A tick's changed digit then takes one band,
+// painted once. The buffer is kept from paint to paint while the paints are
+// as wide (a tick's digits, or the window): making a memory DC and a bitmap
+// costs calls into the system.
+constexpr int kBandPixels = 1018 * 160;
+constexpr int kMinBandHeight = 64;
 
 struct BackBuffer {
     UniqueDC dc;
     UniqueBitmap bitmap;
     HGDIOBJ original = nullptr; // the memory DC's own bitmap, selected back before ours goes
-    int width = 0;
+    int width = 0, height = 0;
 
-    // A buffer at least this wide, compatible with the window's DC; null if
-    // the system has none to give.
-    HDC Fit(HDC windowDc, int w) {
-        if (dc && bitmap && w <= width) return dc.get();
-        const int want = std::max(w, kBufferWidth);
-        UniqueBitmap grown(CreateCompatibleBitmap(windowDc, want, kBandHeight));
+    // A buffer for bands of w pixels across an area h rows high, compatible
+    // with the window's DC; null if the system has none to give.
+    HDC Fit(HDC windowDc, int w, int h) {
+        const int rows = std::min(h, std::max(kMinBandHeight, kBandPixels / w));
+        if (dc && bitmap && w == width && rows <= height) return dc.get();
+        const int want = rows;
+        // The old buffer goes first, so that two are never held at once.
+        if (dc && original) SelectObject(dc.get(), original);
+        bitmap.reset();
+        width = height = 0;
+        UniqueBitmap grown(CreateCompatibleBitmap(windowDc, w, want));
         if (!grown) return nullptr;
         if (!dc) {
             dc.reset(CreateCompatibleDC(windowDc));
@@ -40,7 +47,8 @@ struct BackBuffer {
         const HGDIOBJ previous = SelectObject(dc.get(), grown.get());
         if (!original) original = previous;
         bitmap = std::move(grown);
-        width = want;
+        width = w;
+        height = want;
         return dc.get();
     }
     ~BackBuffer() {
@@ -98,13 +106,14 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
     if (!dc || w <= 0 || h <= 0) return;
-    HDC mem = Buffer().Fit(dc, w);
+    BackBuffer& buffer = Buffer();
+    HDC mem = buffer.Fit(dc, w, h);
     if (!mem) {
         PaintContent(dc, control);
         return;
     }
-    for (int top = p.top; top < p.bottom; top += kBandHeight) {
-        const int rows = std::min(kBandHeight, static_cast<int>(p.bottom) - top);
+    for (int top = p.top; top < p.bottom; top += buffer.height) {
+        const int rows = std::min(buffer.height, static_cast<int>(p.bottom) - top);
         SetViewportOrgEx(mem, -p.left, -top, nullptr);
         // Each band draws only within itself: the controls outside it are passed by.
         SavedDC saved(mem);
