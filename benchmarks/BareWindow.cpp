@@ -73,19 +73,24 @@ const COLORREF kGreen = RGB(128, 255, 128);
 // The header, as the program's first paint shows it, with its top left
 // corner at the origin.
 void DrawHeader(HDC dc) {
-    RECT header{0, 0, 1018, 89}, credit{853, 0, 1018, 89};
+    // The credit line's ground is as wide as its text, at the header's right
+    // edge, as the program sizes its label.
+    const wchar_t* creditText = L"\u3000\u8A2D\u8A08\uFF1ARuvo\u6559\u6750\u5DE5\u4F5C\u5BA4";
+    HGDIOBJ old = SelectObject(dc, creditFont);
+    RECT measured{0, 0, 0, 0};
+    DrawTextW(dc, creditText, -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+    RECT header{0, 0, 1018, 89}, credit{1018 - measured.right, 0, 1018, 89};
     Fill(dc, header, kGreen);
     Fill(dc, credit, RGB(221, 255, 221));
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = SelectObject(dc, captionFont);
+    SelectObject(dc, captionFont);
     SetTextColor(dc, RGB(0, 0, 0));
     // " One-minute countdown timer", and the credit line.
     DrawTextW(dc, L" \u4E00\u5206\u9418\u5012\u6578\u8A08\u6642\u5668", -1, &header,
               DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | DT_LEFT);
     SelectObject(dc, creditFont);
     SetTextColor(dc, RGB(255, 255, 255));
-    DrawTextW(dc, L"\u3000\u8A2D\u8A08\uFF1ARuvo\u6559\u6750\u5DE5\u4F5C\u5BA4", -1, &credit,
-              DT_SINGLELINE | DT_NOCLIP | DT_TOP | DT_RIGHT);
+    DrawTextW(dc, creditText, -1, &credit, DT_SINGLELINE | DT_NOCLIP | DT_TOP | DT_RIGHT);
     SelectObject(dc, old);
 }
 

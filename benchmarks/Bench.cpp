@@ -4,7 +4,9 @@
 //             BARE-WITH-TEXT.exe BARE-FIRST-PAINT.exe BARE-WITH-CHILDREN.exe [COUNTS]
 // DAMAGE-LOG is the file that damage_listener writes, as a Windows path.
 // RUNS launches of each program; COUNTS (default 5) counts of the program and
-// of the bare window drawing the time text, alternating.
+// of the floor made of the same windows, alternating.
+//   bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe
+// counts the Wine server requests of each step instead (ServerRequests.h).
 #include <windows.h>
 
 #include <psapi.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "LinuxProcess.h"
 #include "Report.h"
 #include "Screen.h"
+#include "ServerRequests.h"
 
 namespace {
 
@@ -77,6 +81,7 @@ public:
         CloseHandle(pi_.hProcess);
     }
     bool Ok() const { return pi_.hProcess != nullptr; }
+    unsigned long Pid() const { return pi_.dwProcessId; }
     Clock::time_point Started() const { return started_; }
     HWND WaitForWindow(std::chrono::milliseconds timeout) {
         const auto deadline = Clock::now() + timeout;
@@ -273,9 +278,290 @@ void ResidentBeyond(const std::map<std::string, long>& program, const std::map<s
     std::printf("| all mappings | %ld KB |\n", total);
 }
 
+
+// One run of a program, step by step, under a wineserver that traces every
+// request: its start-up until it has settled, five ticks of a count, and its
+// exit after a close request. The driver's marks split the trace.
+struct Steps {
+    std::map<std::string, long> startup, ticks, exit;
+    bool ok = false;
+};
+
+template <typename StartCount>
+Steps TraceRun(const std::wstring& exe, const std::wstring& trace, const std::string& run, StartCount start) {
+    Steps out;
+    MarkTrace(run + ":start-up");
+    Process p(exe);
+    HWND w = p.WaitForWindow(30s);
+    if (!w) return out;
+    // Settled: first paint done, focus given, nothing left queued.
+    std::this_thread::sleep_for(2s);
+    MarkTrace(run + ":start");
+    start(w);
+    // Ticks come at 1, 2, ... s after the start: the marks fall half way
+    // between them, and five whole ticks lie between the two.
+    std::this_thread::sleep_for(1500ms);
+    MarkTrace(run + ":ticks");
+    std::this_thread::sleep_for(5000ms);
+    MarkTrace(run + ":rest");
+    std::this_thread::sleep_for(300ms);
+    MarkTrace(run + ":exit");
+    const double exited = p.CloseAndTime(w);
+    MarkTrace(run + ":end");
+    if (exited < 0) return out;
+    StepCounts steps = CountRequests(trace, p.Pid(), run + ":");
+    out.startup = steps["start-up"];
+    out.ticks = steps["ticks"];
+    out.exit = steps["exit"];
+    out.ok = true;
+    return out;
+}
+
+std::string Per(long n, int runs) {
+    char text[32];
+    std::snprintf(text, sizeof text, runs == 1 ? "%.0f" : "%.1f", static_cast<double>(n) / runs);
+    return text;
+}
+
+// The request types of one step, the program's beside the floor's, those
+// that differ most first.
+void StepTable(const char* step, const std::map<std::string, long>& program, const std::map<std::string, long>& floor,
+               int per) {
+    std::vector<std::pair<long, std::string>> order;
+    std::map<std::string, int> names;
+    for (const auto& [n, c] : program) names[n] = 1;
+    for (const auto& [n, c] : floor) names[n] = 1;
+    for (const auto& [n, one] : names) {
+        const auto a = program.count(n) ? program.at(n) : 0, b = floor.count(n) ? floor.at(n) : 0;
+        order.emplace_back(-(a > b ? a - b : b - a), n);
+    }
+    std::sort(order.begin(), order.end());
+    std::printf("\n### %s: the requests by type\n\n| request | program | floor |\n|---|---|---|\n", step);
+    int shown = 0;
+    long restA = 0, restB = 0;
+    for (const auto& [d, n] : order) {
+        const auto a = program.count(n) ? program.at(n) : 0, b = floor.count(n) ? floor.at(n) : 0;
+        if (shown < 12 && d != 0) {
+            std::printf("| %s | %s | %s |\n", n.c_str(), Per(a, per).c_str(), Per(b, per).c_str());
+            ++shown;
+        } else {
+            restA += a;
+            restB += b;
+        }
+    }
+    std::printf("| all others | %s | %s |\n", Per(restA, per).c_str(), Per(restB, per).c_str());
+    std::printf("| all | %s | %s |\n", Per(Total(program), per).c_str(), Per(Total(floor), per).c_str());
+}
+
+int RequestsMode(const std::wstring& trace, const std::wstring& program, const std::wstring& floor,
+                 const std::wstring& text) {
+    const Steps p = TraceRun(program, trace, "program", StartWithButton);
+    const Steps k = TraceRun(floor, trace, "floor", StartWithClick);
+    const Steps t = TraceRun(text, trace, "text", StartWithClick);
+    if (!p.ok || !k.ok || !t.ok) {
+        std::fprintf(stderr, "bench: a traced run did not complete\n");
+        return 1;
+    }
+    std::printf("## Wine server requests, step by step\n\n");
+    std::printf("| step | program | floor made of the same windows | ratio | bare window drawing the time text |\n"
+                "|---|---|---|---|---|\n");
+    const auto row = [&](const char* what, const std::map<std::string, long>& a, const std::map<std::string, long>& b,
+                         const std::map<std::string, long>& c, int per) {
+        std::printf("| %s | %s | %s | %s | %s |\n", what, Per(Total(a), per).c_str(), Per(Total(b), per).c_str(),
+                    R(Total(a), Total(b)).c_str(), Per(Total(c), per).c_str());
+    };
+    row("start-up: launch to a settled window", p.startup, k.startup, t.startup, 1);
+    row("one tick of a count (mean of 5)", p.ticks, k.ticks, t.ticks, 5);
+    row("exit after a close request", p.exit, k.exit, t.exit, 1);
+    StepTable("Start-up", p.startup, k.startup, 1);
+    StepTable("One tick (mean of 5)", p.ticks, k.ticks, 5);
+    StepTable("Exit", p.exit, k.exit, 1);
+    return 0;
+}
+
+
+// The checks that the test command runs (bench.exe --check): the floors paint
+// what the program paints, and a tick reaches the screen as one update.
+
+// Client coordinates of the window's parts, as the window is designed.
+constexpr RECT kPicture{958, 24, 1018, 89};
+constexpr RECT kDisplay{0, 89, 1018, 627};
+
+// The pixels where two frames differ, outside SKIP and inside ONLY (client
+// coordinates); prints the first few.
+long DifferingPixels(const Capture& a, const Capture& b, const RECT& only, const RECT& skip, const char* what) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
+        std::printf("%s: the frames differ in size (%dx%d against %dx%d)\n", what, a.width, a.height, b.width, b.height);
+        return -1;
+    }
+    long n = 0;
+    for (int y = only.top; y < std::min<int>(only.bottom, a.height); ++y) {
+        for (int x = only.left; x < std::min<int>(only.right, a.width); ++x) {
+            if (x >= skip.left && x < skip.right && y >= skip.top && y < skip.bottom) continue;
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            if (n < 5) std::printf("%s: at (%d, %d) the program shows %06x, the floor %06x\n", what, x, y, a.pixels[i], b.pixels[i]);
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The smallest rectangle that holds every pixel that differs between two
+// frames of the same size; empty when none does.
+RECT ChangedArea(const Capture& a, const Capture& b) {
+    RECT r{a.width, a.height, 0, 0};
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            r.left = std::min<LONG>(r.left, x);
+            r.top = std::min<LONG>(r.top, y);
+            r.right = std::max<LONG>(r.right, x + 1);
+            r.bottom = std::max<LONG>(r.bottom, y + 1);
+        }
+    }
+    return r.right > r.left ? r : RECT{};
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// A count's ticks as the screen receives them: each tick's change of the
+// display must arrive as one update that holds all of the change. A paint
+// that put the ground on the screen before the text would show as two
+// updates of the same tick, the first of them with the digits gone.
+bool TicksReachTheScreenWhole(const std::wstring& program, const std::wstring& damageLog) {
+    Process p(program);
+    HWND w = p.WaitForWindow(30s);
+    if (!w) {
+        std::printf("flicker: the program showed no window\n");
+        return false;
+    }
+    std::this_thread::sleep_for(1500ms);
+    const RECT client = ClientOnScreen(w);
+    RECT display = kDisplay;
+    OffsetRect(&display, client.left, client.top);
+    Grabber g(display);
+    // Frames half way between the ticks, which come 1, 2, ... s after Start.
+    std::vector<Capture> frames;
+    const double started = NowMs();
+    StartWithButton(w);
+    std::this_thread::sleep_for(1500ms);
+    for (int i = 0; i < 4; ++i) {
+        frames.push_back(g.Grab());
+        std::this_thread::sleep_for(1000ms);
+    }
+    const double ended = NowMs();
+    p.CloseAndTime(w);
+    std::this_thread::sleep_for(300ms);
+
+    // Each update of the display, in the order the screen received them.
+    struct Update {
+        double t;
+        RECT r;
+    };
+    std::vector<Update> updates;
+    const std::string text = ReadSmallFile(damageLog);
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        double t = 0;
+        int x = 0, y = 0, cw = 0, ch = 0;
+        if (std::sscanf(text.c_str() + pos, "%lf %d %d %d %d", &t, &x, &y, &cw, &ch) == 5 && t > started + 1500.0 &&
+            t < ended) {
+            RECT r{x, y, x + cw, y + ch}, in;
+            if (IntersectRect(&in, &r, &display)) {
+                OffsetRect(&in, -display.left, -display.top);
+                updates.push_back({t, in});
+            }
+        }
+        pos = eol + 1;
+    }
+    bool ok = true;
+    // Between two frames lies one tick: its updates are those the screen
+    // received between the two grabs.
+    std::size_t next = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const double from = started + 1500.0 + 1000.0 * static_cast<double>(i - 1);
+        const double to = from + 1000.0;
+        std::vector<RECT> tick;
+        while (next < updates.size() && updates[next].t < to) {
+            if (updates[next].t >= from) tick.push_back(updates[next].r);
+            ++next;
+        }
+        const RECT changed = ChangedArea(frames[i - 1], frames[i]);
+        if (IsRectEmpty(&changed)) {
+            std::printf("flicker: tick %zu changed nothing on the display\n", i + 1);
+            ok = false;
+        } else if (tick.size() != 1) {
+            std::printf("flicker: tick %zu reached the display in %zu updates, not one\n", i + 1, tick.size());
+            ok = false;
+        } else if (!Contains(tick[0], changed)) {
+            std::printf("flicker: tick %zu's update (%ld,%ld)-(%ld,%ld) does not hold all of its change (%ld,%ld)-(%ld,%ld)\n",
+                        i + 1, tick[0].left, tick[0].top, tick[0].right, tick[0].bottom, changed.left, changed.top,
+                        changed.right, changed.bottom);
+            ok = false;
+        }
+    }
+    if (ok) std::printf("flicker: each of %zu ticks reached the display as one update holding its whole change\n",
+                        frames.size() - 1);
+    return ok;
+}
+
+// Each floor's settled first paint against the program's, pixel for pixel
+// but the picture (which no floor draws). The floor without child windows
+// draws no buttons: it is held to the header and the display; the one
+// drawing only the time text, to the display.
+bool FloorsPaintWhatTheProgramPaints(const std::wstring& program, const std::wstring& children,
+                                     const std::wstring& firstPaint, const std::wstring& text) {
+    const Capture p = ReferenceFrame(program);
+    const struct {
+        const char* name;
+        const std::wstring& exe;
+        RECT only;
+    } floors[] = {{"BareWindowChildren", children, RECT{0, 0, 1018, 739}},
+                  {"BareWindowFirstPaint", firstPaint, RECT{0, 0, 1018, 627}},
+                  {"BareWindowText", text, kDisplay}};
+    bool ok = !p.pixels.empty();
+    if (!ok) std::printf("floors: the program's first paint was not seen\n");
+    for (const auto& f : floors) {
+        const long n = DifferingPixels(p, ReferenceFrame(f.exe), f.only, kPicture, f.name);
+        if (n != 0) {
+            std::printf("floors: %s differs from the program in %ld pixels\n", f.name, n);
+            ok = false;
+        } else {
+            std::printf("floors: %s paints what the program paints\n", f.name);
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe: the step-by-step
+    // request counts, under a wineserver that writes its trace to TRACE.
+    if (argc == 6 && std::wstring(argv[1]) == L"--requests") return RequestsMode(argv[2], argv[3], argv[4], argv[5]);
+    // bench.exe --count EXE DAMAGE-LOG: one count of EXE (the program, Zembrik*.exe, started with its
+    // Start button, a floor with a click),
+    // its CPU and wake-ups over 30 s, for trying a change.
+    if (argc == 4 && std::wstring(argv[1]) == L"--count") {
+        const std::wstring exe = argv[2];
+        const bool program = exe.find(L"Zembrik") != std::wstring::npos;
+        const CountFigures c = program ? TimeCount(exe, argv[3], StartWithButton) : TimeCount(exe, argv[3], StartWithClick);
+        std::printf("%.1f ms CPU, %lld wake-ups\n", c.cpuMs, c.wakeups);
+        return 0;
+    }
+    // bench.exe --check PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-FIRST-PAINT.exe BARE-WITH-TEXT.exe DAMAGE-LOG:
+    // the checks of the test command; non-zero when one fails.
+    if (argc == 7 && std::wstring(argv[1]) == L"--check") {
+        const bool floors = FloorsPaintWhatTheProgramPaints(argv[2], argv[3], argv[4], argv[5]);
+        const bool ticks = TicksReachTheScreenWhole(argv[2], argv[6]);
+        return floors && ticks ? 0 : 1;
+    }
     if (argc < 9) {
         std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG BARE-WITH-TEXT.exe "
                              "BARE-FIRST-PAINT.exe BARE-WITH-CHILDREN.exe [COUNTS]\n");
@@ -362,32 +648,41 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fflush(stdout);
 
-    // Counts of the program and of the bare window whose count draws the time
-    // text as the program shows it, alternating, watched through the screen's
-    // change events only, so that watching costs them nothing: CPU and
-    // wake-ups over each count's first 30 s, and every tick's lateness, each
-    // period from the previous change of the display. One count's CPU varies
-    // by half from run to run; the medians of several are the figures.
-    CountSeries programCounts, textCounts, bareCounts;
+    // Counts of the program and of the floor made of the same windows, whose
+    // count draws the time as the program shows it (the same font, place and
+    // colour, the same re-armed one-second timer), alternating, watched
+    // through the screen's change events only, so that watching costs them
+    // nothing: CPU and wake-ups over each count's first 30 s, and every
+    // tick's lateness, each period from the previous change of the display.
+    // One count's CPU varies by half from run to run; the medians of several
+    // are the figures.
+    CountSeries programCounts, floorCounts, textCounts, bareCounts;
     for (int i = 0; i < counts; ++i) {
         programCounts.Add(TimeCount(program, damageLog, StartWithButton));
-        textCounts.Add(TimeCount(bareText, damageLog, StartWithClick));
+        floorCounts.Add(TimeCount(bareChildren, damageLog, StartWithClick));
     }
-    const Stats pc = Summarise(programCounts.cpuMs), tc = Summarise(textCounts.cpuMs);
-    const Stats pw = Summarise(programCounts.wakeups), tw = Summarise(textCounts.wakeups);
-    const Stats pt = Summarise(programCounts.totalMs), tt = Summarise(textCounts.totalMs);
-    Row("CPU over 30 s of a count, median (against the bare window drawing the time text)", Spread(pc, "ms", "counts"),
-        Spread(tc, "ms", "counts"), R(pc.median, tc.median));
+    const Stats pc = Summarise(programCounts.cpuMs), kc = Summarise(floorCounts.cpuMs);
+    const Stats pw = Summarise(programCounts.wakeups), kw = Summarise(floorCounts.wakeups);
+    const Stats pt = Summarise(programCounts.totalMs), kt = Summarise(floorCounts.totalMs);
+    Row("CPU over 30 s of a count, median (against the floor made of the same windows drawing the time)",
+        Spread(pc, "ms", "counts"), Spread(kc, "ms", "counts"), R(pc.median, kc.median));
     Row("wake-ups over 30 s of a count (all threads), median", Spread(pw, "", "counts", 0),
-        Spread(tw, "", "counts", 0), R(pw.median, tw.median));
-    Row("tick lateness (period - 1000 ms, seen from outside)", Ticks(programCounts), Ticks(textCounts), "-");
-    Row("full count, Start to 0:00 (60000 ms nominal), median", Spread(pt, "ms", "counts"), Spread(tt, "ms", "counts"),
-        R(pt.median, tt.median));
+        Spread(kw, "", "counts", 0), R(pw.median, kw.median));
+    Row("tick lateness (period - 1000 ms, seen from outside)", Ticks(programCounts), Ticks(floorCounts), "-");
+    Row("full count, Start to 0:00 (60000 ms nominal), median", Spread(pt, "ms", "counts"), Spread(kt, "ms", "counts"),
+        R(pt.median, kt.median));
     std::fflush(stdout);
-    // The bare window's bare count, which draws no text, once: the least any
-    // such count costs on the system, and no floor for the program's.
+    // Once each: the bare window drawing the time text on a window without
+    // child windows, and its bare count, which draws no text: the least any
+    // such count costs on the system. Rows of their own, no floors.
+    textCounts.Add(TimeCount(bareText, damageLog, StartWithClick));
     bareCounts.Add(TimeCount(bare, damageLog, StartWithClick));
+    const Stats tc = Summarise(textCounts.cpuMs), tw = Summarise(textCounts.wakeups);
     const Stats bc = Summarise(bareCounts.cpuMs), bw = Summarise(bareCounts.wakeups);
+    Row("bare window drawing the time text without child windows (one count): CPU over 30 s", F(pc.median, "ms"),
+        F(tc.median, "ms"), R(pc.median, tc.median));
+    Row("bare window drawing the time text without child windows (one count): wake-ups over 30 s",
+        Count(0, static_cast<long long>(pw.median)), Count(0, static_cast<long long>(tw.median)), "-");
     Row("bare window's bare count, drawing no text (one count): CPU over 30 s", F(pc.median, "ms"), F(bc.median, "ms"),
         R(pc.median, bc.median));
     Row("bare window's bare count, drawing no text (one count): wake-ups over 30 s", Count(0, static_cast<long long>(pw.median)),

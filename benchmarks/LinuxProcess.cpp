@@ -37,6 +37,18 @@ bool LinuxProcAvailable() {
     return GetFileAttributesW(L"Z:\\proc\\self\\stat") != INVALID_FILE_ATTRIBUTES;
 }
 
+// Whether a process's command line (its first argument, the Windows path
+// Wine started it from) names the file EXE (a Unix or a Windows path).
+static bool SameProgram(const std::string& cmdline, const std::wstring& exe) {
+    const auto normal = [](std::string p) {
+        for (auto& c : p) c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (p.size() >= 2 && p[1] == ':') p.erase(0, 2);
+        return p;
+    };
+    const std::string first = cmdline.substr(0, cmdline.find('\0'));
+    return normal(first) == normal(std::string(exe.begin(), exe.end()));
+}
+
 int LinuxPidOf(const std::wstring& exe) {
     std::wstring name = exe.substr(exe.find_last_of(L"\\/") + 1);
     const std::string wanted = "(" + std::string(name.begin(), name.end()).substr(0, 15) + ")";
@@ -49,6 +61,9 @@ int LinuxPidOf(const std::wstring& exe) {
         const auto close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         if (stat.compare(open, close - open + 1, wanted) != 0) continue;
+        // Of that name, only one started from this very file: on a shared
+        // machine others run programs of the same name.
+        if (!SameProgram(ReadSmallFile(L"Z:\\proc\\" + entry + L"\\cmdline"), exe)) continue;
         // Field 22, the start time, counts from the field after the name.
         unsigned long long start = 0;
         std::size_t pos = close + 2;

@@ -2,6 +2,8 @@
 # Builds in release mode and measures the program against a bare window under
 # Wine on a virtual display; writes benchmarks/RESULTS.md.
 #   bench.sh [runs]      (launch runs per program, default 20)
+#   bench.sh --check     checks that the floors paint what the program paints
+#                        and that a tick reaches the screen at once (below)
 #   bench.sh --build-only   builds the benchmarks' own programs for both
 #                        architectures, as a measuring run configures them,
 #                        and measures nothing (the test command runs it, so
@@ -18,6 +20,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # it, the version of Wine that measured.
 bench_prefix() {
   export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
+  mkdir -p "$(dirname "$WINEPREFIX")"
   bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
 }
 measure() {
@@ -36,6 +39,13 @@ measure() {
     "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$table"
     "$WINESERVER" -k || true
     kill "$listening" 2>/dev/null || true
+    # The step-by-step requests, under a wineserver that traces them all.
+    "$WINESERVER" -w
+    "$WINESERVER" -f -d1 -p 30 2>"$out/trace.log" &
+    "$WINE" "$out/bench.exe" --requests "Z:$out/trace.log" "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowText.exe" | tr -d "\r" >>"$table"
+    "$WINESERVER" -k || true
+    wait
+    rm -f "$out/trace.log"
   '
   "$WINE" --version >"$table.wine" 2>/dev/null || echo '?' >"$table.wine"
 }
@@ -54,6 +64,35 @@ if [ "${1:-}" = --measure ]; then
   exit 0
 fi
 
+# bench.sh --check: the checks that the test command runs on the 32-bit
+# product under this system's Wine: each floor's first paint matches the
+# program's pixel for pixel (but the picture), and each tick of a count
+# reaches the screen as one update holding all of its change.
+check() {
+  # The measuring run's prefix (one prefix less to make): never while a
+  # measuring run uses it.
+  export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
+  listener="$out/damage_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
+  damage="$out/check-damage.log"
+  export out listener damage
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    set -o pipefail
+    rm -f "$damage"
+    "$listener" "$damage" >/dev/null &
+    listening=$!
+    "$WINESERVER" -p 30
+    "$WINE" cmd /c exit >/dev/null 2>&1 || true
+    code=0
+    "$WINE" "$out/bench.exe" --check "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowText.exe" "Z:$damage" | tr -d "\r" || code=$?
+    "$WINESERVER" -k || true
+    kill "$listening" 2>/dev/null || true
+    exit "$code"
+  '
+}
+
 # The build of the measuring run for ARCH into build/bench-ARCH; with
 # targets, those alone.
 bench_build() {
@@ -62,6 +101,13 @@ bench_build() {
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-mingw.cmake" -DZEMBRIK_BENCH=ON -DZEMBRIK_E2E=OFF >/dev/null
   if [ $# -gt 0 ]; then cmake --build "$out" --target "$@" >/dev/null; else cmake --build "$out" >/dev/null; fi
 }
+if [ "${1:-}" = --check ]; then
+  source "$root/scripts/wine-env.sh"
+  out="$root/build/bench-i686"
+  bench_build i686 bench Zembrik BareWindowChildren BareWindowFirstPaint BareWindowText
+  check
+  exit 0
+fi
 if [ "${1:-}" = --build-only ]; then
   # Zembrik.exe in these directories is the product's own build (the i686
   # and x86_64 presets build it from the same sources, in release mode too):
@@ -121,7 +167,7 @@ section="$root/build/bench-section.md"
   echo "## Wine $ZEMBRIK_WINE"
   echo
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo); Wine $(cat "$table.wine"), $arch build, Xvfb. Produced by \`ZEMBRIK_WINE=$ZEMBRIK_WINE bash scripts/bench.sh $runs\`."
-  echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after."
+  echo "Load average (1, 5, 15 min) at the start: $load_before; at the end: $load_after. The programs ran on cores $(taskset -pc $$ | sed 's/.*: //')."
   if [ "$arch" != i686 ]; then
     echo "$(zembrik_route_note | grep '^32-bit'): an emulated run gives no speed figures, so the x86_64 build of the same sources is measured."
   fi

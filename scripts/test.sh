@@ -143,6 +143,9 @@ else
   step_skipped "clang's build end to end: this machine runs no 32-bit programs"
 fi
 
+step "the benchmarks' checks: the floors paint what the program paints, and a tick reaches the screen as one update" \
+  bash "$root/scripts/bench.sh" --check
+
 # The run command from an empty data home, beside the release's tests. Its
 # build (the README's, without the end-to-end tools) is made first, so that
 # nothing rebuilds build/i686 while the release's tests read it.

@@ -23,7 +23,12 @@ namespace {
 // A button answers for itself with its object in the form's accessible tree,
 // so that a reader that follows the focus or the mouse to it meets the same
 // object as one that walks the tree.
-LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR) noexcept {
+// The subclass is the window's own procedure in place of the class's, not
+// one of the common controls' subclass chain: that chain looks up its record
+// in a window property, a call into the system, on every message.
+WNDPROC systemButtonProc = nullptr; // the button class's procedure, the same for every button
+
+LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
     switch (msg) {
     case WM_LBUTTONDBLCLK:
         msg = WM_LBUTTONDOWN;
@@ -41,12 +46,11 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
         return 0;
     case WM_NCDESTROY:
         if (WindowRecord* record = RecordOf(hwnd)) DetachWindow(*record, hwnd);
-        RemoveWindowSubclass(hwnd, PushButtonProc, id);
         break;
     default:
         break;
     }
-    return DefSubclassProc(hwnd, msg, wp, lp);
+    return CallWindowProcW(systemButtonProc, hwnd, msg, wp, lp);
 }
 
 // The focused button is drawn as the default button, the others as ordinary ones.
@@ -82,7 +86,9 @@ public:
     }
 
     void WindowCreated(TWinControl&, HWND hwnd) const override {
-        SetWindowSubclass(hwnd, PushButtonProc, 0, 0);
+        const auto previous = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PushButtonProc)));
+        if (!systemButtonProc) systemButtonProc = previous;
     }
 
     bool Notified(TWinControl& control, TCustomForm& form, WORD code) const override {

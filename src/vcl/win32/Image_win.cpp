@@ -49,20 +49,25 @@ public:
             image.Native = std::make_unique<ImageNative>();
             native = static_cast<ImageNative*>(image.Native.get());
         }
-        if (native->source != graphic || !native->bitmap) {
+        if (native->source != graphic || !native->bitmap || !native->dc) {
+            // The picture stays selected into a memory DC of its own, made
+            // with it: a paint then costs only the blend.
+            native->dc.reset();
             native->bitmap = PremultipliedBitmap(dc, *graphic);
             if (!native->bitmap) return;
+            native->dc.reset(CreateCompatibleDC(dc));
+            if (!native->dc) return;
+            SelectObject(native->dc.get(), native->bitmap.get());
             native->source = graphic;
         }
         const int w = graphic->Width();
         const int h = graphic->Height();
-        UniqueDC mem(CreateCompatibleDC(dc));
-        SelectGuard select(mem.get(), native->bitmap.get());
+        HDC mem = native->dc.get();
         const TRect b = image.BoundsRect();
         SavedDC saved(dc);
         IntersectClipRect(dc, b.Left, b.Top, b.Right, b.Bottom);
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        GdiAlphaBlend(dc, b.Left, b.Top, w, h, mem.get(), 0, 0, w, h, blend);
+        GdiAlphaBlend(dc, b.Left, b.Top, w, h, mem, 0, 0, w, h, blend);
     }
 };
 

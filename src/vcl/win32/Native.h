@@ -81,6 +81,7 @@ struct LabelNative : NativeHandle {
 // A picture made ready for blending once, when first drawn.
 struct ImageNative : NativeHandle {
     UniqueBitmap bitmap; // 32-bit top-down premultiplied copy of the picture
+    UniqueDC dc;         // holds the bitmap selected; freed before it
     const TGraphic* source = nullptr;
 };
 
