@@ -152,8 +152,8 @@ long RunSilently(const std::wstring& installer) {
 // box is one too. Found by process where it is known; the uninstaller runs on
 // in a copy of itself, so its windows are found as any of another process.
 struct DialogSearch {
-    DWORD pid;
-    HWND found;
+    DWORD pid = 0;
+    HWND found = nullptr;
     DWORD except = 0;
 };
 
