@@ -52,24 +52,9 @@ PREFIX = os.environ["WINEPREFIX"]
 WINE = os.environ["WINE"]
 WINESERVER = os.environ["WINESERVER"]
 PROBE = None
-failures = []
-
-
-def check(ok, what):
-    print(f"  {'ok  ' if ok else 'FAIL'} {what}", flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def step(title):
-    print(f"== {title}", flush=True)
-
-
-def wine(*args, timeout=300):
-    done = subprocess.run([WINE, *args], capture_output=True, timeout=timeout)
-    subprocess.run([WINESERVER, "-w"], timeout=timeout)
-    return done
+# The per-user installer's tests' reporting and their way of running a
+# program in the prefix (each waits for the prefix's processes to end).
+check, step, wine, failures = inst.check, inst.step, inst.wine, inst.failures
 
 
 def msiexec(*args):
