@@ -294,6 +294,13 @@ TEST(Soak, InputStormLeavesTheProgramAliveCountingAndUnchanged) {
     EXPECT_EQ(invalidReads, 0) << "the display showed no valid time, first: " << testing::PrintToString(firstInvalid);
 
     // Let the last input arrive, then the program must be where the account says.
+    // Input is taken in order, but the storm's last keys may have left the
+    // focus where it was (Enter on Start restarts the count and moves
+    // nothing): one more arrow key moves it, so that seeing the focus move
+    // tells that every press before it has been taken, however far behind a
+    // loaded program works.
+    Stroke(VK_RIGHT, false);
+    focus = (focus + 1) % 3;
     ASSERT_TRUE(WaitFor([&] { return program.Focus() == cycle[focus]; }, 5s))
         << "the focus is not on " << testing::PrintToString(WindowText(cycle[focus]));
     Pause(300ms);
