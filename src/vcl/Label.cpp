@@ -31,12 +31,43 @@ void TLabel::SetCaption(const std::wstring& caption) {
     vcl::platform::AccessibleNameChanged(*this);
 }
 
-vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
-    if (!measured_.valid || measured_.text != text || !(measured_.font == Font()) ||
-        measured_.accelMarks != ShowAccelChar) {
-        measured_ = {text, Font(), ShowAccelChar, vcl::platform::MeasureText(Font(), text, ShowAccelChar), true};
+const vcl::platform::TextSize* TLabel::FindMeasure(const std::wstring& text) const {
+    ++measureUses_;
+    for (Measured& m : measured_) {
+        if (m.valid && m.text == text && m.font == Font() && m.accelMarks == ShowAccelChar) {
+            m.lastUse = measureUses_;
+            return &m.size;
+        }
     }
-    return measured_.size;
+    return nullptr;
+}
+
+const vcl::platform::TextSize& TLabel::KeepMeasure(const std::wstring& text,
+                                                   const vcl::platform::TextSize& size) const {
+    Measured& m = *std::min_element(measured_.begin(), measured_.end(),
+                                    [](const Measured& a, const Measured& b) { return a.lastUse < b.lastUse; });
+    m = {text, Font(), ShowAccelChar, size, true, ++measureUses_};
+    return m.size;
+}
+
+vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
+    if (const auto* known = FindMeasure(text)) return *known;
+    return KeepMeasure(text, vcl::platform::MeasureText(Font(), text, ShowAccelChar));
+}
+
+int TLabel::RunWidth(const std::wstring& text, std::size_t from, std::size_t count) const {
+    int width = 0;
+    for (std::size_t i = from; i < from + count; ++i) width += Measure(std::wstring(1, text[i])).cx;
+    return width;
+}
+
+vcl::platform::TextSize TLabel::MeasureReplacing(const std::wstring& old, const SharedEnds& shared) const {
+    if (const auto* known = FindMeasure(caption_)) return *known;
+    const auto before = Measure(old);
+    const std::size_t went = old.size() - shared.start - shared.end;
+    const std::size_t came = caption_.size() - shared.start - shared.end;
+    const int cx = before.cx - RunWidth(old, shared.start, went) + RunWidth(caption_, shared.start, came);
+    return KeepMeasure(caption_, {cx, before.cy});
 }
 
 TRect TLabel::TextLine(const vcl::platform::TextSize& size) const {
@@ -52,10 +83,11 @@ TRect TLabel::TextLine(const vcl::platform::TextSize& size) const {
 
 namespace {
 
-// Glyphs may ink a little beyond their advance (side bearings, overhang) and
-// their line; a quarter of the line height holds that with room.
-int InkMargin(const vcl::platform::TextSize& size) {
-    return size.cy / 4 + 1;
+// Glyphs may ink a little beyond their advance (side bearings) and their
+// line; a sixteenth of the line height holds that with room. Slanted glyphs
+// lean out of their advance by up to a fifth of their height: a quarter then.
+int InkMargin(const vcl::platform::TextSize& size, const TFont& font) {
+    return size.cy / (font.Italic ? 4 : 16) + 1;
 }
 
 TRect Widened(const TRect& r, int dx, int dy) {
@@ -66,7 +98,7 @@ TRect Widened(const TRect& r, int dx, int dy) {
 
 TRect TLabel::TextArea(const std::wstring& text) const {
     const auto size = Measure(text);
-    const int margin = InkMargin(size);
+    const int margin = InkMargin(size, Font());
     return vcl::IntersectRect(Widened(TextLine(size), margin, margin), BoundsRect());
 }
 
@@ -76,25 +108,27 @@ bool TLabel::DrawnInPlace(const std::wstring& text) const {
 }
 
 TRect TLabel::ChangedTextArea(const std::wstring& old) const {
+    const bool inPlace = DrawnInPlace(old) && DrawnInPlace(caption_);
+    const SharedEnds shared = SharedEndsOf(old, caption_);
     const auto before = Measure(old);
-    const auto after = Measure(caption_);
-    if (before.cx != after.cx || before.cy != after.cy || !DrawnInPlace(old) || !DrawnInPlace(caption_)) {
+    const auto after = inPlace ? MeasureReplacing(old, shared) : Measure(caption_);
+    if (!inPlace || before.cx != after.cx || before.cy != after.cy) {
         return vcl::UnionRect(TextArea(old), TextArea(caption_));
     }
     // Both texts take the same line: the characters they share at the start
     // and at the end stay where they are, and only those between change.
-    // Where the shared characters lie is measured on their own, apart from
-    // the text: this assumes that advances add up, each character taking
-    // the same width whatever its neighbours (no kerning between them). A
-    // kerning pair across the edge of the change would shift the glyphs
-    // beyond it by the pair's few pixels, within the ink margin.
-    const SharedEnds shared = SharedEndsOf(old, caption_);
+    // Where the shared characters lie is their widths added up, each
+    // character measured on its own: this assumes that advances add up, each
+    // character taking the same width whatever its neighbours (no kerning
+    // between them), as the new text's width above does. A kerning pair across the edge of
+    // the change would shift the glyphs beyond it by the pair's few pixels,
+    // within the ink margin.
     const std::size_t start = shared.start;
     const std::size_t end = shared.end;
     const TRect line = TextLine(after);
-    const int from = line.Left + vcl::platform::MeasureText(Font(), caption_.substr(0, start), ShowAccelChar).cx;
-    const int to = line.Right - vcl::platform::MeasureText(Font(), caption_.substr(caption_.size() - end), ShowAccelChar).cx;
-    const int margin = InkMargin(after);
+    const int from = line.Left + RunWidth(caption_, 0, start);
+    const int to = line.Right - RunWidth(caption_, caption_.size() - end, end);
+    const int margin = InkMargin(after, Font());
     return vcl::IntersectRect(Widened(TRect{from, line.Top, to, line.Bottom}, margin, margin), BoundsRect());
 }
 

@@ -1,9 +1,11 @@
 // The label: a text drawn on its parent, sized to its text.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "Control.h"
+#include "SysUtils.h"
 
 class TLabel : public TControl {
 public:
@@ -45,15 +47,29 @@ private:
     // Whether each character of the text is drawn in its own place, left to
     // right, as the label draws it.
     bool DrawnInPlace(const std::wstring& text) const;
-    // The size of a text in the label's font, as last measured: a new caption
-    // then measures only itself, not the one it replaces.
+    // The size of a text in the label's font, as measured for the last few
+    // texts: a new caption then measures only itself, not the one it
+    // replaces nor the characters the two share.
     vcl::platform::TextSize Measure(const std::wstring& text) const;
+    // The size of the caption that replaced old, drawn in place as old was:
+    // old's, less the characters that went and plus those that came, each
+    // measured on its own once. A count's tick then asks the system nothing.
+    vcl::platform::TextSize MeasureReplacing(const std::wstring& old, const SharedEnds& shared) const;
+    int RunWidth(const std::wstring& text, std::size_t from, std::size_t count) const;
+    const vcl::platform::TextSize* FindMeasure(const std::wstring& text) const;
+    const vcl::platform::TextSize& KeepMeasure(const std::wstring& text, const vcl::platform::TextSize& size) const;
     struct Measured {
         std::wstring text;
         TFont font;
         bool accelMarks = true;
         vcl::platform::TextSize size;
         bool valid = false;
+        unsigned long lastUse = 0;
     };
-    mutable Measured measured_;
+    // A new text replaces the one least recently asked for: a count's
+    // digits, asked for every ten ticks, outlive the times shown before
+    // them, each asked for twice.
+    static constexpr std::size_t kMeasuresKept = 32;
+    mutable std::array<Measured, kMeasuresKept> measured_{};
+    mutable unsigned long measureUses_ = 0;
 };

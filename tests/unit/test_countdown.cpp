@@ -88,7 +88,8 @@ TEST_F(Countdown, ATickRepaintsTheTextsNotTheWholeDisplay) {
 // between their common start and end is painted again: from 0:59 to 0:58 the
 // last digit, not the three characters before it. With digits as wide as the
 // display's (150 here), "0:5" ends 450 into the 600-wide text, which starts at
-// (1018 - 600) / 2; the margin for ink beyond the glyphs' boxes is 80.
+// (1018 - 600) / 2; the margin for ink beyond the glyphs' boxes is a
+// sixteenth of the 316-high line and one, 20.
 TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
     fake::Current().charWidth = 150;
     Start();
@@ -100,8 +101,10 @@ TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
     ASSERT_FALSE(painted.empty());
     TRect area = PaintedArea();
     const int left = (1018 - 600) / 2;
-    EXPECT_EQ(area.Left, left + 450 - 80);
-    EXPECT_EQ(area.Right, left + 600 + 80);
+    EXPECT_EQ(area.Left, left + 450 - 20);
+    EXPECT_EQ(area.Right, left + 600 + 20);
+    EXPECT_EQ(area.Top, 89 + (538 - 316) / 2 - 20);
+    EXPECT_EQ(area.Bottom, 89 + (538 - 316) / 2 + 316 + 20);
     const TRect firstDigits = vcl::Bounds(left, 89 + (538 - 316) / 2, 300, 316);
     EXPECT_EQ(vcl::IntersectRect(area, firstDigits).Width(), 0) << "0: is painted again";
 
@@ -110,8 +113,43 @@ TEST_F(Countdown, ATickWithinTheSamePlaceRepaintsOnlyTheCharactersThatChange) {
     painted.clear();
     ASSERT_TRUE(Tick());
     area = PaintedArea();
-    EXPECT_EQ(area.Left, left + 300 - 80);
+    EXPECT_EQ(area.Left, left + 300 - 20);
+    EXPECT_EQ(area.Right, left + 600 + 20);
+
+    // Slanted glyphs lean out of their boxes: a quarter of the line, 80.
+    F().txtTime->OwnFont().Italic = true;
+    painted.clear();
+    ASSERT_TRUE(Tick());
+    ASSERT_EQ(Shown(), L"0:08");
+    area = PaintedArea();
+    EXPECT_EQ(area.Left, left + 450 - 80);
     EXPECT_EQ(area.Right, left + 600 + 80);
+}
+
+// A tick asks the system to measure nothing once the characters it shows have
+// been measured: the new time's width follows from the old one's and the
+// digits that changed.
+TEST_F(Countdown, TicksMeasureEachCharacterOnce) {
+    fake::Current().charWidth = 150;
+    Start();
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(Tick()); // every digit has been shown: 0:48
+    auto& measures = fake::Current().measures;
+    const int left = (1018 - 600) / 2;
+    // The rest of the count, 0:47 to 0:00.
+    while (Shown() != L"0:00") {
+        measures.clear();
+        fake::Current().invalidated.clear();
+        ASSERT_TRUE(Tick());
+        SCOPED_TRACE(testing::Message() << "at " << testing::PrintToString(Shown()));
+        EXPECT_TRUE(measures.empty()) << "measured " << measures.size() << " texts, the first "
+                                      << testing::PrintToString(measures.front().first);
+        // The area is where the text lies, as if it had been measured: the
+        // last digit, or the last two where the tens change.
+        const TRect area = PaintedArea();
+        const bool tens = Shown().back() == L'9';
+        EXPECT_EQ(area.Left, left + (tens ? 300 : 450) - 20);
+        EXPECT_EQ(area.Right, left + 600 + 20);
+    }
 }
 
 // Repainting only the characters that change holds only where each character

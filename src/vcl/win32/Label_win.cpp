@@ -16,6 +16,7 @@ HFONT LabelFont(LabelNative& native, const TControl& label) {
     if (!native.font || !(native.fontKey == label.Font())) {
         native.font = CreateFontFor(label.Font());
         native.fontKey = label.Font();
+        native.lineHeight = 0;
     }
     return native.font.get();
 }
@@ -47,15 +48,21 @@ public:
         IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
         if (!label.Transparent && native->opaque) FillSolid(dc, r, ToColorRef(label.Color()));
         SelectGuard select(dc, LabelFont(*native, label));
-        TEXTMETRICW tm{};
-        GetTextMetricsW(dc, &tm);
+        // The line's height is the font's, asked once: a tick paints in
+        // several bands, and each question costs as much as a measure.
+        if (native->lineHeight == 0) {
+            TEXTMETRICW tm{};
+            GetTextMetricsW(dc, &tm);
+            native->lineHeight = tm.tmHeight;
+        }
+        const int lineHeight = native->lineHeight;
         RECT text = r;
         switch (label.Layout) {
         case TTextLayout::tlTop: break;
-        case TTextLayout::tlCenter: text.top = r.top + CenteredTextTop(b.Height(), tm.tmHeight); break;
-        case TTextLayout::tlBottom: text.top = r.bottom - tm.tmHeight; break;
+        case TTextLayout::tlCenter: text.top = r.top + CenteredTextTop(b.Height(), lineHeight); break;
+        case TTextLayout::tlBottom: text.top = r.bottom - lineHeight; break;
         }
-        text.bottom = text.top + tm.tmHeight;
+        text.bottom = text.top + lineHeight;
         // The caption is measured with the same line format (System_win.cpp).
         const UINT format = LineFormat(label.ShowAccelChar) | DT_NOCLIP | DT_TOP | HorizontalFormat(label.Alignment);
         SetBkMode(dc, TRANSPARENT);

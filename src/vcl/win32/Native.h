@@ -75,6 +75,7 @@ struct WindowNative : WindowRecord {
 struct LabelNative : NativeHandle {
     UniqueFont font;
     TFont fontKey;
+    int lineHeight = 0; // of the font, read at its first paint; 0 until then
     bool opaque = true;
 };
 

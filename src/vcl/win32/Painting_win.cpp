@@ -15,12 +15,19 @@ namespace {
 // off screen and copied at once, so a changing display never shows a
 // half-drawn state, and the buffer stays small however large the window
 // grows: at most as many pixels as 160 rows of the window at its designed
-// width, and at least 64 rows. A tick's changed digit then takes one band,
-// painted once. The buffer is kept from paint to paint while the paints are
-// as wide (a tick's digits, or the window): making a memory DC and a bitmap
-// costs calls into the system.
+// width, and at least 64 rows. It only ever grows, and only as far as that
+// allows: a paint that fits in it, however narrow, uses it as it is, in bands
+// of its rows. Made once for the window's first paint, it then serves every
+// tick of a count whatever the width of the digits that change: making a
+// memory bitmap costs its fresh pages (a tick's worth of paint again) and,
+// under some systems, calls into the display driver.
 constexpr int kBandPixels = 1018 * 160;
 constexpr int kMinBandHeight = 64;
+
+// The most rows a buffer w pixels wide may have.
+int RowsFor(int w) {
+    return std::max(kMinBandHeight, kBandPixels / w);
+}
 
 struct BackBuffer {
     UniqueDC dc;
@@ -28,17 +35,17 @@ struct BackBuffer {
     HGDIOBJ original = nullptr; // the memory DC's own bitmap, selected back before ours goes
     int width = 0, height = 0;
 
-    // A buffer for bands of w pixels across an area h rows high, compatible
-    // with the window's DC; null if the system has none to give.
+    // A buffer for bands of an area w pixels across and h rows high,
+    // compatible with the window's DC; null if the system has none to give.
     HDC Fit(HDC windowDc, int w, int h) {
-        const int rows = std::min(h, std::max(kMinBandHeight, kBandPixels / w));
-        if (dc && bitmap && w == width && rows <= height) return dc.get();
-        const int want = rows;
+        const int wide = std::max(w, width);
+        const int rows = std::min(RowsFor(wide), std::max(h, height));
+        if (dc && bitmap && wide == width && rows == height) return dc.get();
         // The old buffer goes first, so that two are never held at once.
         if (dc && original) SelectObject(dc.get(), original);
         bitmap.reset();
         width = height = 0;
-        UniqueBitmap grown(CreateCompatibleBitmap(windowDc, w, want));
+        UniqueBitmap grown(CreateCompatibleBitmap(windowDc, wide, rows));
         if (!grown) return nullptr;
         if (!dc) {
             dc.reset(CreateCompatibleDC(windowDc));
@@ -47,8 +54,8 @@ struct BackBuffer {
         const HGDIOBJ previous = SelectObject(dc.get(), grown.get());
         if (!original) original = previous;
         bitmap = std::move(grown);
-        width = w;
-        height = want;
+        width = wide;
+        height = rows;
         return dc.get();
     }
     ~BackBuffer() {
@@ -75,10 +82,12 @@ UINT HorizontalFormat(TAlignment alignment) {
     }
 }
 
+// The DC's own brush takes the colour: no brush is made, and the fill is a
+// plain one (an opaque ExtTextOut goes through the font's text path).
 void FillSolid(HDC dc, const RECT& r, COLORREF color) {
-    const COLORREF old = SetBkColor(dc, color);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
-    SetBkColor(dc, old);
+    const COLORREF old = SetDCBrushColor(dc, color);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    SetDCBrushColor(dc, old);
 }
 
 void PaintContent(HDC dc, TWinControl& control) {
