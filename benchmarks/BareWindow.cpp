@@ -14,7 +14,8 @@
 // class of its own that paint their bands, and the footer holds the three
 // push buttons of common controls 6 with their captions in the footer's
 // font, created in the program's order, the first one focused and drawn as
-// the default button. It is the floor for the program's start-up: what any
+// the default button; its Start button starts the count, as the program's
+// does (a press, a focus moved, two buttons drawn again). It is the floor for the program's start-up: what any
 // window that shows this and is made of these windows must do, less the
 // program's own work. Without the child windows it is the floor as it was
 // first measured.
@@ -103,8 +104,12 @@ void DrawFooter(HDC dc, const RECT& footer) {
 #ifdef BARE_MAKES_CHILD_WINDOWS
 HWND header = nullptr, footer = nullptr, firstButton = nullptr;
 
-// The two panels: plain child windows that paint their bands.
+constexpr UINT_PTR kStartButton = 104;
+
+// The two panels: plain child windows that paint their bands; the footer
+// passes its buttons' clicks to the window.
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND) return SendMessageW(GetParent(hwnd), msg, wp, lp);
     if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wp, lp);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -147,6 +152,11 @@ void CreateChildWindows(HWND form, HINSTANCE instance) {
 }
 #endif
 
+void StartCount(HWND hwnd) {
+    ticksLeft = 60;
+    SetTimer(hwnd, kTimer, 1000, nullptr);
+}
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
@@ -166,8 +176,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_LBUTTONUP:
-        ticksLeft = 60;
-        SetTimer(hwnd, kTimer, 1000, nullptr);
+        StartCount(hwnd);
         return 0;
     case WM_TIMER:
         KillTimer(hwnd, kTimer);
@@ -179,6 +188,9 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (--ticksLeft > 0) SetTimer(hwnd, kTimer, 1000, nullptr);
         return 0;
 #ifdef BARE_MAKES_CHILD_WINDOWS
+    case WM_COMMAND:
+        if (LOWORD(wp) == kStartButton && HIWORD(wp) == BN_CLICKED) StartCount(hwnd);
+        return 0;
     case WM_ACTIVATE:
         // The first button takes the focus and is drawn as the default one.
         if (LOWORD(wp) == WA_INACTIVE || HIWORD(wp)) return DefWindowProcW(hwnd, msg, wp, lp);

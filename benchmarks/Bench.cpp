@@ -356,7 +356,7 @@ void StepTable(const char* step, const std::map<std::string, long>& program, con
 int RequestsMode(const std::wstring& trace, const std::wstring& program, const std::wstring& floor,
                  const std::wstring& text) {
     const Steps p = TraceRun(program, trace, "program", StartWithButton);
-    const Steps k = TraceRun(floor, trace, "floor", StartWithClick);
+    const Steps k = TraceRun(floor, trace, "floor", StartWithButton);
     const Steps t = TraceRun(text, trace, "text", StartWithClick);
     if (!p.ok || !k.ok || !t.ok) {
         std::fprintf(stderr, "bench: a traced run did not complete\n");
@@ -545,13 +545,14 @@ int wmain(int argc, wchar_t** argv) {
     // bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe: the step-by-step
     // request counts, under a wineserver that writes its trace to TRACE.
     if (argc == 6 && std::wstring(argv[1]) == L"--requests") return RequestsMode(argv[2], argv[3], argv[4], argv[5]);
-    // bench.exe --count EXE DAMAGE-LOG: one count of EXE (the program, Zembrik*.exe, started with its
-    // Start button, a floor with a click),
+    // bench.exe --count EXE DAMAGE-LOG: one count of EXE (the program, Zembrik*.exe, and the floor made of
+    // the same windows, BareWindowChildren*.exe, started with their Start buttons, the other floors with a click),
     // its CPU and wake-ups over 30 s, for trying a change.
     if (argc == 4 && std::wstring(argv[1]) == L"--count") {
         const std::wstring exe = argv[2];
-        const bool program = exe.find(L"Zembrik") != std::wstring::npos;
-        const CountFigures c = program ? TimeCount(exe, argv[3], StartWithButton) : TimeCount(exe, argv[3], StartWithClick);
+        const bool button =
+            exe.find(L"Zembrik") != std::wstring::npos || exe.find(L"BareWindowChildren") != std::wstring::npos;
+        const CountFigures c = button ? TimeCount(exe, argv[3], StartWithButton) : TimeCount(exe, argv[3], StartWithClick);
         std::printf("%.1f ms CPU, %lld wake-ups\n", c.cpuMs, c.wakeups);
         return 0;
     }
@@ -659,7 +660,9 @@ int wmain(int argc, wchar_t** argv) {
     CountSeries programCounts, floorCounts, textCounts, bareCounts;
     for (int i = 0; i < counts; ++i) {
         programCounts.Add(TimeCount(program, damageLog, StartWithButton));
-        floorCounts.Add(TimeCount(bareChildren, damageLog, StartWithClick));
+        // The floor made of the same windows starts its count with its own
+        // Start button, as the program does: both pay for the press.
+        floorCounts.Add(TimeCount(bareChildren, damageLog, StartWithButton));
     }
     const Stats pc = Summarise(programCounts.cpuMs), kc = Summarise(floorCounts.cpuMs);
     const Stats pw = Summarise(programCounts.wakeups), kw = Summarise(floorCounts.wakeups);

@@ -120,9 +120,9 @@ TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     // Where the shared characters lie is their widths added up, each
     // character measured on its own: this assumes that advances add up, each
     // character taking the same width whatever its neighbours (no kerning
-    // between them), as the new text's width above does. A kerning pair across the edge of
-    // the change would shift the glyphs beyond it by the pair's few pixels,
-    // within the ink margin.
+    // between them), as the new text's width above does; GDI's measures of a
+    // line do. A kerning pair across the edge of the change would shift the
+    // glyphs beyond it by the pair's few pixels, within the ink margin.
     const std::size_t start = shared.start;
     const std::size_t end = shared.end;
     const TRect line = TextLine(after);
