@@ -15,9 +15,9 @@
 // push buttons of common controls 6 with their captions in the footer's
 // font, created in the program's order, the first one focused and drawn as
 // the default button; its Start button starts the count, as the program's
-// does (a press, a focus moved, two buttons drawn again). It is the floor for the program's start-up: what any
-// window that shows this and is made of these windows must do, less the
-// program's own work. Without the child windows it is the floor as it was
+// does (a press, a focus moved, two buttons drawn again). It is the floor
+// for the program's start-up: what any window that shows this and is made
+// of these windows must do, less the program's own work. Without the child windows it is the floor as it was
 // first measured.
 #include <windows.h>
 #ifdef BARE_MAKES_CHILD_WINDOWS
