@@ -11,7 +11,8 @@
 // time in blue and the green footer, each in the program's fonts and places.
 // Built with BARE_MAKES_CHILD_WINDOWS as well, it is made of the program's
 // windows too: the header and the footer are two plain child windows of a
-// class of its own that paint their bands, and the footer holds the three
+// class of its own that paint their bands, the window has the program's
+// icon, set as the program sets it, and the footer holds the three
 // push buttons of common controls 6 with their captions in the footer's
 // font, created in the program's order, the first one focused and drawn as
 // the default button; its Start button starts the count, as the program's
@@ -236,6 +237,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, L"BareWindow", L"Bare", style, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                                 (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, nullptr, instance, nullptr);
 #ifdef BARE_MAKES_CHILD_WINDOWS
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LoadIconW(instance, L"MAINICON")));
     CreateChildWindows(hwnd, instance);
 #endif
     ShowWindow(hwnd, show);

@@ -52,7 +52,7 @@ BOOL CALLBACK CollectChild(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
-// The program's window, its child windows and its message-only windows.
+// The program's window, its child windows and any message-only windows it has.
 std::vector<HWND> WindowsOf(const Program& program) {
     std::vector<HWND> all{program.Window()};
     EnumChildWindows(program.Window(), CollectChild, reinterpret_cast<LPARAM>(&all));
@@ -121,7 +121,7 @@ TEST(ForeignWindows, CommandsAndKeysNamingAnotherProcesssWindowAreIgnored) {
     ForeignWindow foreign;
     ASSERT_NE(foreign.get(), nullptr);
     const auto targets = WindowsOf(program);
-    ASSERT_GE(targets.size(), 6u) << "the form, its panels, its buttons and its timer's window";
+    ASSERT_GE(targets.size(), 6u) << "the form, its panels and its buttons";
     for (HWND target : targets) {
         for (const WORD code : {BN_CLICKED, BN_SETFOCUS}) {
             DWORD_PTR result = 0;
@@ -155,7 +155,7 @@ TEST(ForeignWindows, UserDataThatAnotherProcessWritesIntoTheProgramsWindowsIsNot
     // Any process on the desktop may write a window's user data: each of the
     // program's windows gets what would be read as a pointer.
     const auto targets = WindowsOf(program);
-    ASSERT_GE(targets.size(), 7u) << "the form, its panels, its buttons and its timer's window";
+    ASSERT_GE(targets.size(), 6u) << "the form, its panels and its buttons";
     for (HWND target : targets) {
         SetWindowLongPtrW(target, GWLP_USERDATA, 0x41414140);
         ASSERT_EQ(GetWindowLongPtrW(target, GWLP_USERDATA), 0x41414140)

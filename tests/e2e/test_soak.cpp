@@ -26,7 +26,7 @@ namespace {
 struct OwnedWindows {
     int topLevel = 0;    // including hidden ones
     int children = 0;    // every descendant of those
-    int messageOnly = 0; // the program keeps its timers on one
+    int messageOnly = 0; // the system's, if any: the timers tick on the form's window
     RECT main{};         // the form's place on the screen
     bool operator==(const OwnedWindows& o) const {
         return topLevel == o.topLevel && children == o.children && messageOnly == o.messageOnly &&

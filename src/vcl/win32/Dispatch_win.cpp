@@ -86,6 +86,9 @@ LRESULT HandleFormMessage(TCustomForm& form, HWND hwnd, UINT msg, WPARAM wp, LPA
     case WM_THEMECHANGED:
         StylesChanged(form, hwnd);
         break;
+    case WM_TIMER:
+        if (DeliverTick(form, hwnd, wp)) return 0;
+        break;
     case WM_DESTROY:
         // Readers that still hold the window's objects get errors, not a
         // window that is gone.

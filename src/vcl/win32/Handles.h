@@ -107,23 +107,6 @@ private:
     HGDIOBJ old_;
 };
 
-// A DC of the whole screen, released on scope exit.
-class ScreenDC {
-public:
-    ScreenDC() : dc_(GetDC(nullptr)) {
-        if (dc_) CountHandle(HandleKind::Gdi, +1);
-    }
-    ~ScreenDC() {
-        if (dc_ && ReleaseDC(nullptr, dc_)) CountHandle(HandleKind::Gdi, -1);
-    }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
-
 // One paint of a window: BeginPaint on construction and EndPaint on scope
 // exit, however the painting ends. BeginPaint validates the update region; a
 // paint that could not begin, or that failed after something had invalidated

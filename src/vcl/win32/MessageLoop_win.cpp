@@ -8,15 +8,6 @@
 namespace vcl::win32 {
 namespace {
 
-void CenterOnScreen(HWND hwnd) {
-    RECT outer{};
-    GetWindowRect(hwnd, &outer);
-    const vcl::Point p = vcl::CenteredPosition(outer.right - outer.left, outer.bottom - outer.top,
-                                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                               GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN));
-    SetWindowPos(hwnd, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // Shows the window normally, maximised, or minimised without activation, as
 // the program's launcher asked.
 void ShowAsRequested(HWND hwnd) {
@@ -44,9 +35,7 @@ void ShowAsRequested(HWND hwnd) {
 void vcl::platform::ShowMainWindow(TCustomForm& form) {
     HWND hwnd = win32::WindowOf(form);
     if (!hwnd) return;
-    if (form.Position == TPosition::poMainFormCenter || form.Position == TPosition::poScreenCenter) {
-        win32::CenterOnScreen(hwnd);
-    }
+    // (Made where its Position puts it: Windows_win.cpp.)
     win32::ShowAsRequested(hwnd);
     UpdateWindow(hwnd);
 }

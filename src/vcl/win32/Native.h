@@ -69,6 +69,7 @@ struct WindowNative : WindowRecord {
     UniqueFont font;        // the control's font, for captions and WM_SETFONT
     UniqueBrush background; // the control's colour
     AccessibleServer accessible; // a form's only
+    UINT_PTR lastTimerId = 0;    // a form's: the last of its timers' periods on its window
 };
 
 // A windowless control's font and, for a label, whether it paints its background.
@@ -86,12 +87,14 @@ struct ImageNative : NativeHandle {
     const TGraphic* source = nullptr;
 };
 
-// The hidden window that receives a timer's ticks.
-struct TimerNative : WindowRecord {
+// A timer's running period: its ticks arrive at the window of the form that
+// owns it (Timer_win.cpp).
+struct TimerNative : NativeHandle {
     explicit TimerNative(TTimer& owner) : timer(&owner) {}
     TTimer* timer;
-    UINT_PTR id = 0;         // identifier of the running period's timer, 0 when off
-    UINT_PTR generation = 0; // increases with every start
+    HWND window = nullptr;   // the form's window the running period ticks on
+    UINT_PTR id = 0;         // the running period's timer on that window, 0 when off
+    bool waiting = false;    // started before its form had a window: runs from the window's creation
 };
 
 // ---- the life of the layer's windows (Windows_win.cpp, Dispatch_win.cpp) ----
@@ -160,9 +163,9 @@ bool IsDialogKey(const MSG& msg);
 
 // ---- timers (Timer_win.cpp) ----
 
-// The timer's hidden window, made when first asked for; null if the system
-// refuses one.
-TimerNative* TimerWindow(TTimer& timer);
+// WM_TIMER on a form's window: the tick of the period of one of the form's
+// timers, which ticks if that period still runs. False for any other id.
+bool DeliverTick(TCustomForm& form, HWND hwnd, WPARAM id);
 
 // ---- assistive technology (Accessible_win.cpp) ----
 

@@ -61,7 +61,9 @@ std::wstring vcl::platform::LowerCase(std::wstring text) {
 }
 
 int vcl::platform::ScreenPixelsPerInch() {
-    win32::ScreenDC dc;
+    // A memory DC of the screen's kind has the screen's resolution, and
+    // making one does not ask the window system for the screen's own DC.
+    const win32::UniqueDC dc(CreateCompatibleDC(nullptr));
     return GetDeviceCaps(dc.get(), LOGPIXELSY);
 }
 

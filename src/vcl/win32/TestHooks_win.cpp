@@ -27,7 +27,7 @@ LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
         auto* native = dynamic_cast<TimerNative*>(c->Native.get());
         if (!native || native->id < 2) continue;
         for (WPARAM i = 0; i < count && i < 10; ++i) {
-            if (PostMessageW(native->window.get(), WM_TIMER, native->id - 1, 0)) ++posted;
+            if (PostMessageW(native->window, WM_TIMER, native->id - 1, 0)) ++posted;
         }
     }
     return posted;

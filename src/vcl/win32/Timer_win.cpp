@@ -1,9 +1,12 @@
-// The timer on Win32: a system timer on a hidden message-only window of its
-// own, whose ticks reach only the timer's running period.
+// The timer on Win32: a system timer on the window of the form that owns it,
+// whose ticks reach only the timer's running period. No window of its own:
+// the form's window is there already, and one more window would cost the
+// program's start and its exit their making and destroying.
 #include <windows.h>
 
 #include <memory>
 
+#include "../Forms.h"
 #include "../Timer.h"
 #include "../Platform.h"
 #include "Kinds.h"
@@ -11,31 +14,6 @@
 
 namespace vcl::win32 {
 namespace {
-
-constexpr wchar_t kTimerWindowClass[] = L"TTimerWindow";
-
-// No exception leaves a window procedure: one that reached the system's
-// frames would end the 32-bit process. A tick passes what its handler raises
-// to the timer's owners itself.
-LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    switch (msg) {
-    case WM_NCCREATE:
-        AttachWindow(*static_cast<TimerNative*>(reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams), hwnd);
-        break;
-    case WM_NCDESTROY:
-        if (WindowRecord* record = RecordOf(hwnd)) DetachWindow(*record, hwnd);
-        break;
-    case WM_TIMER:
-        // Only the running period's timer ticks; a stopped one never does.
-        if (auto* native = static_cast<TimerNative*>(RecordOf(hwnd)); native && native->id != 0 && wp == native->id) {
-            native->timer->Tick();
-        }
-        return 0;
-    default:
-        break;
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}
 
 #ifdef ZEMBRIK_TEST_HOOKS
 // Test builds only: the system refuses timers while this file exists beside
@@ -45,32 +23,53 @@ bool TimersRefused() {
 }
 #endif
 
+TimerNative& NativeOf(TTimer& timer) {
+    if (auto* native = dynamic_cast<TimerNative*>(timer.Native.get())) return *native;
+    auto native = std::make_unique<TimerNative>(timer);
+    auto& raw = *native;
+    timer.Native = std::move(native);
+    return raw;
+}
+
+// Runs a period of the timer on its form's window, under an id that no
+// earlier period on that window had: a tick of an abandoned period that still
+// waits in the queue matches none that runs.
+bool Run(TimerNative& native, WindowNative& form) {
+    const UINT_PTR id = form.lastTimerId + 1;
+    if (!SetTimer(form.window.get(), id, native.timer->Interval(), nullptr)) return false;
+    form.lastTimerId = id;
+    CountHandle(HandleKind::Timer, +1);
+    native.window = form.window.get();
+    native.id = id;
+    return true;
+}
+
 class Timer final : public ControlKind {
 public:
-    // A timer's window is made with the form's, so that starting the timer
-    // costs only the start.
-    void Prepare(TComponent& timer, bool) const override { TimerWindow(static_cast<TTimer&>(timer)); }
+    // A timer switched on while its form was being read runs from the
+    // creation of the form's window.
+    void Prepare(TComponent& component, bool) const override {
+        auto* native = dynamic_cast<TimerNative*>(component.Native.get());
+        auto* form = dynamic_cast<TCustomForm*>(component.Owner());
+        WindowNative* window = form ? NativeWindow(*form) : nullptr;
+        if (!native || !native->waiting || !window) return;
+        native->waiting = false;
+        if (!Run(*native, *window)) throw EOutOfResources(L"Not enough timers available");
+    }
 };
 
 } // namespace
 
-TimerNative* TimerWindow(TTimer& timer) {
-    if (auto* native = dynamic_cast<TimerNative*>(timer.Native.get())) return native;
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW wc{};
-    if (!GetClassInfoExW(instance, kTimerWindowClass, &wc)) {
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = TimerWindowProc;
-        wc.hInstance = instance;
-        wc.lpszClassName = kTimerWindowClass;
-        RegisterClassExW(&wc);
+bool DeliverTick(TCustomForm& form, HWND hwnd, WPARAM id) {
+    if (id == 0) return false;
+    for (TComponent* c : form.Components()) {
+        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
+        if (native && native->window == hwnd && native->id == id) {
+            native->timer->Tick();
+            return true;
+        }
     }
-    auto native = std::make_unique<TimerNative>(timer);
-    CreateWindowExW(0, kTimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, native.get());
-    if (!native->window) return nullptr;
-    auto* raw = native.get();
-    timer.Native = std::move(native);
-    return raw;
+    return false;
 }
 
 const ControlKind& TimerKind() {
@@ -84,21 +83,29 @@ bool vcl::platform::StartTimer(TTimer& timer) {
 #ifdef ZEMBRIK_TEST_HOOKS
     if (win32::TimersRefused()) return false;
 #endif
-    win32::TimerNative* native = win32::TimerWindow(timer);
-    if (!native) return false;
+    // A timer ticks on the window of the form that owns it, and nowhere else.
+    auto* form = dynamic_cast<TCustomForm*>(timer.Owner());
+    if (!form) return false;
     StopTimer(timer);
-    const UINT_PTR id = ++native->generation;
-    if (!SetTimer(native->window.get(), id, timer.Interval(), nullptr)) return false;
-    win32::CountHandle(win32::HandleKind::Timer, +1);
-    native->id = id;
-    return true;
+    win32::TimerNative& native = win32::NativeOf(timer);
+    win32::WindowNative* window = win32::NativeWindow(*form);
+    if (!window || !window->window) {
+        native.waiting = true;
+        return true;
+    }
+    return win32::Run(native, *window);
 }
 
 void vcl::platform::StopTimer(TTimer& timer) {
     auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get());
-    if (!native || native->id == 0) return;
-    if (KillTimer(native->window.get(), native->id)) win32::CountHandle(win32::HandleKind::Timer, -1);
+    if (!native) return;
+    native->waiting = false;
+    if (native->id == 0) return;
+    // Gone with its window, should that have gone first.
+    KillTimer(native->window, native->id);
+    win32::CountHandle(win32::HandleKind::Timer, -1);
     // A tick of this period that already waits in the queue is ignored when it
     // arrives: its id is no longer the running one.
     native->id = 0;
+    native->window = nullptr;
 }

@@ -66,6 +66,23 @@ DWORD FormStyle(const TCustomForm& form) {
     return style;
 }
 
+// Where a form's window of this outer size is made: centred on the screen
+// when its Position asks for that, else at its own place.
+POINT WindowPlace(const TCustomForm& form, int width, int height) {
+    if (form.Position != TPosition::poMainFormCenter && form.Position != TPosition::poScreenCenter) {
+        return {form.Left(), form.Top()};
+    }
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    // The virtual screen holds the primary one, whose corner is the origin:
+    // its left and top, never above 0, matter only for a window larger than
+    // the screen (each question is a trip to the window system under Wine).
+    const int left = width > screenWidth ? GetSystemMetrics(SM_XVIRTUALSCREEN) : 0;
+    const int top = height > screenHeight ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0;
+    const vcl::Point p = vcl::CenteredPosition(width, height, screenWidth, screenHeight, left, top);
+    return {p.x, p.y};
+}
+
 HICON ProgramIcon() {
     HICON icon = LoadIconW(Instance(), L"MAINICON");
     return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
@@ -156,11 +173,14 @@ void vcl::platform::CreateFormWindow(TCustomForm& form, bool onTaskBar) {
     RECT outer{0, 0, form.ClientWidth(), form.ClientHeight()};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
 
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    const POINT place = WindowPlace(form, width, height);
+
     auto native = std::make_unique<WindowNative>(form);
     native->background.reset(CreateSolidBrush(ToColorRef(form.Color())));
-    HWND hwnd = CreateWindowExW(exStyle, className.c_str(), form.Caption().c_str(), style, form.Left(), form.Top(),
-                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, Instance(),
-                                native.get());
+    HWND hwnd = CreateWindowExW(exStyle, className.c_str(), form.Caption().c_str(), style, place.x, place.y, width,
+                                height, nullptr, nullptr, Instance(), native.get());
     if (!hwnd) throw EOutOfResources(L"Error creating window");
     form.Native = std::move(native);
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon()));
