@@ -30,23 +30,8 @@ measure() {
   cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
   damage="$out/damage.log"
   export out runs table listener damage
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    rm -f "$damage"
-    "$listener" "$damage" >/dev/null &
-    listening=$!
-    "$WINESERVER" -p 60
-    "$WINE" cmd /c exit >/dev/null 2>&1 || true
-    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$table"
-    "$WINESERVER" -k || true
-    kill "$listening" 2>/dev/null || true
-    # The step-by-step requests, under a wineserver that traces them all.
-    "$WINESERVER" -w
-    "$WINESERVER" -f -d1 -p 30 2>"$out/trace.log" &
-    "$WINE" "$out/bench.exe" --requests "Z:$out/trace.log" "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowText.exe" | tr -d "\r" >>"$table"
-    "$WINESERVER" -k || true
-    wait
-    rm -f "$out/trace.log"
-  '
+  # Ends non-zero, with no table, when a pass fails or gives a partial one.
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh"
   "$WINE" --version >"$table.wine" 2>/dev/null || echo '?' >"$table.wine"
 }
 # bench.sh --measure OUT RUNS TABLE: the measurement alone, as it runs in the
@@ -135,6 +120,9 @@ table="$root/build/bench-table.md"
 # The machine's load while measuring: the ratios hold only if it stayed alike
 # for both sides, which alternating the runs makes likely.
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+# A failing measurement ends this script here (set -e): RESULTS.md is only
+# ever written from a table that this run's passes completed.
+rm -f "$table"
 if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
   measure
 else
@@ -143,6 +131,7 @@ else
 fi
 
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+[ -s "$table" ] || { echo "bench.sh: the measurement left no table; RESULTS.md is unchanged" >&2; exit 1; }
 
 sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
 import os, sys, pefile

@@ -9,7 +9,9 @@
 #   file (a missing program, a prefix that is not known, a lock held by
 #   another run); stopped by a signal, it ends its groups and holds no lock;
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
-#   whatever locale wrote it.
+#   whatever locale wrote it;
+# - scripts/bench-passes.sh writes no table when a pass of the benchmark
+#   fails or gives a partial one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 mkdir -p "$root/build"
@@ -128,6 +130,50 @@ done
   fail "another user's prefix is taken for this one"
 [ "$(zembrik_prefix_identity "$scratch/nothing")" = "$(zembrik_identity_values "" "")" ] ||
   fail "a prefix without a locale or a user is not the plain one"
+
+echo "== bench-passes.sh: a failing or partial pass leaves no table"
+# A stand-in bench.exe for each way a pass can go wrong, run through
+# stand-ins of wine (which runs the program itself), the wineserver and the
+# damage listener.
+mkdir -p "$scratch/bench"
+printf '#!/bin/sh\nexec "$@"\n' >"$scratch/bench/wine"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bench/wineserver"
+printf '#!/bin/bash\nexec -a %s sleep 30\n' "$marker-listener" >"$scratch/bench/listener"
+cat >"$scratch/bench/bench.exe" <<'STANDIN'
+#!/bin/sh
+# $how: ok, timed (the timed pass fails half way), requests (the traced run
+# does not complete), partial (the requests' pass ends 0 without its last table)
+if [ "$1" != --requests ]; then
+  printf '| measure | program | bare window | ratio |\r\n|---|---|---|---|\r\n'
+  [ "$how" = timed ] && { echo "bench: a launch failed" >&2; exit 1; }
+  printf "| bare window's bare count, drawing no text (one count): tick lateness | - | - | - |\r\n"
+  printf '\n## Resident memory\n\n| all mappings | 1 KB |\n'
+  exit 0
+fi
+[ "$how" = requests ] && { echo "bench: a traced run did not complete" >&2; exit 1; }
+printf '## Wine server requests, step by step\n\n| one tick of a count (mean of 5) | 12 | 12 | 1.00 | 12 |\n'
+[ "$how" = partial ] && exit 0
+printf '\n### Exit: the requests by type\n\n| all | 1 | 1 |\n'
+STANDIN
+chmod +x "$scratch/bench/"*
+for how in timed requests partial ok; do
+  echo "an old table" >"$scratch/bench/table.md"
+  code=0
+  how=$how WINE="$scratch/bench/wine" WINESERVER="$scratch/bench/wineserver" out="$scratch/bench" runs=1 \
+    listener="$scratch/bench/listener" damage="$scratch/bench/damage.log" table="$scratch/bench/table.md" \
+    timeout 60 bash "$root/scripts/bench-passes.sh" >"$scratch/bench/out" 2>&1 || code=$?
+  if [ "$how" = ok ]; then
+    [ "$code" -eq 0 ] || fail "bench-passes.sh failed on passes that succeeded: $(cat "$scratch/bench/out")"
+    grep -q "### Exit: the requests by type" "$scratch/bench/table.md" 2>/dev/null ||
+      fail "bench-passes.sh wrote no whole table from passes that succeeded"
+    grep -q $'\r' "$scratch/bench/table.md" && fail "bench-passes.sh kept the carriage returns"
+  else
+    [ "$code" -ne 0 ] || fail "bench-passes.sh ended 0 when the $how pass failed"
+    [ ! -e "$scratch/bench/table.md" ] || fail "bench-passes.sh left a table when the $how pass failed"
+  fi
+  [ ! -e "$scratch/bench/table.md.partial" ] || fail "bench-passes.sh left its partial table ($how)"
+done
+pgrep -f "^$marker-listener" >/dev/null && fail "bench-passes.sh left its damage listener running"
 
 if [ ${#failures[@]} -gt 0 ]; then
   echo "== test failures of the scripts"; printf '  - %s\n' "${failures[@]}"; exit 1
