@@ -6,8 +6,10 @@
 # leaves no table (nor a stale one of an earlier run), so that a failing pass
 # can never become a result. From the environment: WINE, WINESERVER, out (the
 # directory of bench.exe and the programs), runs, listener (the damage
-# listener), damage (its log), table.
+# listener), damage (its log), table; passes=requests runs the second pass
+# alone (the request budget's check, scripts/bench.sh --budget).
 set -euo pipefail
+passes="${passes:-all}"
 partial="$table.partial"
 rm -f "$table" "$partial" "$damage"
 listening=""
@@ -18,15 +20,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$listener" "$damage" >/dev/null &
-listening=$!
-"$WINESERVER" -p 60
-"$WINE" cmd /c exit >/dev/null 2>&1 || true
-"$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" \
-  "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$partial"
-"$WINESERVER" -k || true
-kill "$listening" 2>/dev/null || true
-listening=""
+rows=("| one tick of a count " "### Exit: the requests by type")
+: >"$partial"
+if [ "$passes" = all ]; then
+  "$listener" "$damage" >/dev/null &
+  listening=$!
+  "$WINESERVER" -p 60
+  "$WINE" cmd /c exit >/dev/null 2>&1 || true
+  "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" \
+    "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$partial"
+  "$WINESERVER" -k || true
+  kill "$listening" 2>/dev/null || true
+  listening=""
+  rows+=("| bare window's bare count, drawing no text (one count): tick lateness |" "| all mappings |")
+fi
 
 # The step-by-step requests, under a wineserver that traces them all.
 "$WINESERVER" -w || true
@@ -39,8 +46,7 @@ wait "$server" || true
 
 # Whole tables: the last row of each of the timed pass's tables and the last
 # table of the requests' pass.
-for row in "| bare window's bare count, drawing no text (one count): tick lateness |" "| all mappings |" \
-           "| one tick of a count " "### Exit: the requests by type"; do
+for row in "${rows[@]}"; do
   if ! grep -qF -- "$row" "$partial"; then
     echo "bench-passes.sh: a pass gave a partial table (no \"$row\"); no results written" >&2
     exit 1

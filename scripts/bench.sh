@@ -10,6 +10,9 @@
 #                        that neither build breaks unseen)
 #   bench.sh --prefix-only  makes the Wine prefix a measuring run uses, and
 #                        measures nothing
+#   bench.sh --budget    counts the Wine server requests of start-up, a tick
+#                        and exit and fails when the program's exceed
+#                        benchmarks/request-budget.txt (below)
 # ZEMBRIK_WINE=10 measures under Debian 13's Wine 10, in the root that
 # scripts/setup-root.sh makes. RESULTS.md keeps one table per generation: read
 # the ratios within each, since both sides of a ratio ran under the same Wine.
@@ -92,6 +95,35 @@ if [ "${1:-}" = --check ]; then
   bench_build i686 bench Zembrik BareWindowChildren BareWindowFirstPaint BareWindowText
   check
   exit 0
+fi
+# bench.sh --budget: the Wine server requests of the program's start-up, one
+# tick and exit, counted under this generation of Wine (ZEMBRIK_WINE) beside
+# the floor made of the same windows, and held to benchmarks/request-budget.txt
+# (docs/benchmarks.md). Counts, not times: the machine's load cannot move them.
+budget_measure() {
+  bench_prefix
+  export out table passes=requests runs=1 listener=true damage="$out/budget-damage.log"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh"
+}
+if [ "${1:-}" = --budget-measure ]; then
+  source "$root/scripts/wine-env.sh"
+  out="$2" table="$3"
+  budget_measure
+  exit 0
+fi
+if [ "${1:-}" = --budget ]; then
+  source "$root/scripts/wine-env.sh"
+  out="$root/build/bench-i686"
+  bench_build i686 bench Zembrik BareWindowChildren BareWindowText
+  table="$out/budget-wine$ZEMBRIK_WINE.md"
+  rm -f "$table"
+  if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
+    budget_measure
+  else
+    zembrik_make_root
+    bash "$root/scripts/in-root.sh" "$(zembrik_root_dir)" bash "$root/scripts/bench.sh" --budget-measure "$out" "$table"
+  fi
+  exec /usr/bin/python3 "$root/benchmarks/check_budget.py" "$root/benchmarks/request-budget.txt" "$ZEMBRIK_WINE" "$table"
 fi
 if [ "${1:-}" = --build-only ]; then
   # Zembrik.exe in these directories is the product's own build (the i686

@@ -11,7 +11,8 @@
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
 #   whatever locale wrote it;
 # - scripts/bench-passes.sh writes no table when a pass of the benchmark
-#   fails or gives a partial one.
+#   fails or gives a partial one; benchmarks/check_budget.py fails a count
+#   over its budget.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 mkdir -p "$root/build"
@@ -174,6 +175,29 @@ for how in timed requests partial ok; do
   [ ! -e "$scratch/bench/table.md.partial" ] || fail "bench-passes.sh left its partial table ($how)"
 done
 pgrep -f "^$marker-listener" >/dev/null && fail "bench-passes.sh left its damage listener running"
+
+echo "== check_budget.py: the program held to the floor's count plus its budget"
+cat >"$scratch/budget.txt" <<'BUDGET'
+# generation step accepted margin
+8 start-up 19 0
+8 tick 0 0.4
+8 exit 2 0
+BUDGET
+budget_table() {
+  printf '| step | program | floor made of the same windows | ratio | bare window drawing the time text |\n|---|---|---|---|---|\n'
+  printf '| start-up: launch to a settled window | %s | 2079 | 1.01 | 1681 |\n' "$1"
+  printf '| one tick of a count (mean of 5) | %s | 12.0 | 1.00 | 12.0 |\n' "$2"
+  [ -z "$3" ] || printf '| exit after a close request | %s | 186 | 1.01 | 112 |\n' "$3"
+}
+for case in "2098 12.0 188 0" "2094 12.0 188 0" "2099 12.0 188 1" "2098 13.0 188 1" "2098 12.2 188 0" "2098 12.0 189 1" "2098 12.0 '' 1"; do
+  eval "set -- $case"
+  budget_table "$1" "$2" "$3" >"$scratch/budget-table.md"
+  code=0
+  /usr/bin/python3 "$root/benchmarks/check_budget.py" "$scratch/budget.txt" 8 "$scratch/budget-table.md" >"$scratch/budget-out" 2>&1 || code=$?
+  [ "$code" -eq "$4" ] || fail "check_budget.py ended $code, not $4, for start-up $1, a tick $2, exit ${3:-missing}: $(cat "$scratch/budget-out")"
+done
+/usr/bin/python3 "$root/benchmarks/check_budget.py" "$scratch/budget.txt" 10 "$scratch/budget-table.md" >/dev/null 2>&1 &&
+  fail "check_budget.py passed a generation that has no budget"
 
 if [ ${#failures[@]} -gt 0 ]; then
   echo "== test failures of the scripts"; printf '  - %s\n' "${failures[@]}"; exit 1
