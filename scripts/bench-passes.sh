@@ -28,7 +28,8 @@ if [ "$passes" = all ]; then
   "$WINESERVER" -p 60
   "$WINE" cmd /c exit >/dev/null 2>&1 || true
   "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" \
-    "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$partial"
+    "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" "$out/BareWindowCells.exe" \
+    | tr -d "\r" >"$partial"
   "$WINESERVER" -k || true
   kill "$listening" 2>/dev/null || true
   listening=""
@@ -40,7 +41,7 @@ fi
 "$WINESERVER" -f -d1 -p 30 2>"$out/trace.log" &
 server=$!
 "$WINE" "$out/bench.exe" --requests "Z:$out/trace.log" "$out/Zembrik.exe" "$out/BareWindowChildren.exe" \
-  "$out/BareWindowText.exe" | tr -d "\r" >>"$partial"
+  "$out/BareWindowText.exe" "$out/BareWindowCells.exe" | tr -d "\r" >>"$partial"
 "$WINESERVER" -k || true
 wait "$server" || true
 

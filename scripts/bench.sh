@@ -74,7 +74,7 @@ check() {
     "$WINESERVER" -p 30
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
     code=0
-    "$WINE" "$out/bench.exe" --check "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowText.exe" "Z:$damage" | tr -d "\r" || code=$?
+    "$WINE" "$out/bench.exe" --check "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowText.exe" "Z:$damage" "$out/BareWindowCells.exe" | tr -d "\r" || code=$?
     "$WINESERVER" -k || true
     kill "$listening" 2>/dev/null || true
     exit "$code"
@@ -92,7 +92,7 @@ bench_build() {
 if [ "${1:-}" = --check ]; then
   source "$root/scripts/wine-env.sh"
   out="$root/build/bench-i686"
-  bench_build i686 bench Zembrik BareWindowChildren BareWindowFirstPaint BareWindowText
+  bench_build i686 bench Zembrik BareWindowChildren BareWindowFirstPaint BareWindowText BareWindowCells
   check
   exit 0
 fi
@@ -114,7 +114,7 @@ fi
 if [ "${1:-}" = --budget ]; then
   source "$root/scripts/wine-env.sh"
   out="$root/build/bench-i686"
-  bench_build i686 bench Zembrik BareWindowChildren BareWindowText
+  bench_build i686 bench Zembrik BareWindowChildren BareWindowText BareWindowCells
   table="$out/budget-wine$ZEMBRIK_WINE.md"
   rm -f "$table"
   if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
@@ -130,7 +130,7 @@ if [ "${1:-}" = --build-only ]; then
   # and x86_64 presets build it from the same sources, in release mode too):
   # the benchmarks' programs are what only this build makes.
   for arch in i686 x86_64; do
-    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint BareWindowChildren
+    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint BareWindowChildren BareWindowCells
     echo "the benchmarks' programs build for $arch (build/bench-$arch)"
   done
   exit 0
