@@ -59,6 +59,7 @@ rm -rf "$prefix"
 # add settings); nothing is left to build by now.
 doc_run 'bash scripts/build.sh i686'
 doc_run 'bash scripts/build.sh x86_64'
+doc_run '(cd build/host && ctest)'   # the test command's host build, made by then
 doc_run 'cmake --preset i686'
 doc_run 'cmake --build --preset i686'
 
