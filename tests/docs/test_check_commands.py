@@ -60,15 +60,13 @@ def tree(files):
     return tmp
 
 
-class CheckCommands(unittest.TestCase):
+class Tree(unittest.TestCase):
+    """A test on a tree of FILES (path -> text) of its own."""
+    FILES = {}
+
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
+        self.tmp = tree(self.FILES)
         self.root = self.tmp.name
-        os.makedirs(os.path.join(self.root, "docs"))
-        with open(os.path.join(self.root, "README.md"), "w") as f:
-            f.write(README)
-        with open(os.path.join(self.root, "docs", "more.md"), "w") as f:
-            f.write(DOC)
         self.log = os.path.join(self.root, "commands.log")
 
     def tearDown(self):
@@ -79,6 +77,10 @@ class CheckCommands(unittest.TestCase):
             f.write(log_text)
         _, problems, not_tested = check_commands.check(self.root, self.log)
         return problems, not_tested
+
+
+class CheckCommands(Tree):
+    FILES = {"README.md": README, "docs/more.md": DOC}
 
     def test_extraction(self):
         commands = [c for p in check_commands.markdown_files(self.root)
@@ -186,28 +188,15 @@ By its code, `msiexec /x {ProductCode} /qn`; to repair, `msiexec /fa Zembrik-VER
 """
 
 RELEASE_TESTS = {
-    "tests/release/test_msi.py": 'check(msiexec("/i", package, "/qn") == 0)\\ncheck(msiexec("/x", code, "/qn") == 0)\\n',
-    "tests/release/test_install.py": 'done = wine(args.setup, "/S")\\n',
+    "tests/release/test_msi.py": 'check(msiexec("/i", package, "/qn") == 0)\ncheck(msiexec("/x", code, "/qn") == 0)\n',
+    "tests/release/test_install.py": 'done = wine(args.setup, "/S")\n',
 }
 
 
-class Forms(unittest.TestCase):
+class Forms(Tree):
     """The ways of writing a command beyond `bash SCRIPT`, and the commands
     that IT types on Windows."""
-
-    def setUp(self):
-        self.tmp = tree({"README.md": "# A tool\\n", "docs/forms.md": FORMS, **RELEASE_TESTS})
-        self.root = self.tmp.name
-        self.log = os.path.join(self.root, "commands.log")
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def problems(self, log_text):
-        with open(self.log, "w") as f:
-            f.write(log_text)
-        _, problems, not_tested = check_commands.check(self.root, self.log)
-        return problems, not_tested
+    FILES = {"README.md": "# A tool\n", "docs/forms.md": FORMS, **RELEASE_TESTS}
 
     def test_found(self):
         found = [(c.text, c.where) for c in
