@@ -50,7 +50,7 @@ if [ -n "${ZEMBRIK_COMMAND_LOG:-}" ] && [ "${0%.sh}" != "$0" ]; then
     __zembrik_log_handler="$1"
     shift
     for __zembrik_log_signal in "$@"; do
-      case "$__zembrik_log_signal" in
+      case "${__zembrik_log_signal^^}" in
         EXIT|SIGEXIT|0)
           if [ "$__zembrik_log_handler" = "-" ] || [ -z "$__zembrik_log_handler" ]; then
             builtin trap '__zembrik_log_exit' EXIT

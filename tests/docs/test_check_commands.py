@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of check_commands.py on a small tree of its own."""
 import os
+import subprocess
 import sys
 import tempfile
 import textwrap
@@ -289,6 +290,37 @@ class Forms(Tree):
                     continue
                 with open(os.path.join(root, test), encoding="utf-8") as f:
                     self.assertIn(line, f.read())
+
+
+class LogInvocation(unittest.TestCase):
+    """log_invocation.sh notes each script's start and end, and leaves the
+    script's own exit handler as it was."""
+
+    def test_starts_and_ends(self):
+        here = os.path.dirname(os.path.abspath(__file__))
+        scripts = {
+            # name: (script, its exit code, what its own handler prints)
+            "fails.sh": ("set -euo pipefail\ntrap 'echo \"handler sees $?\"' EXIT\n"
+                         "( trap 'echo sub' EXIT; exit 4 ) || true\nfalse\n", 1, "sub\nhandler sees 1\n"),
+            "passes.sh": ("set -e\ntrap 'echo \"handler sees $?\"' EXIT INT\ntrap - INT\nexit 0\n", 0, "handler sees 0\n"),
+            "plain.sh": ("exit 3\n", 3, ""),
+            "skips.sh": ("trap 'echo \"handler sees $?\"; trap - EXIT' exit\nexit 77\n", 77, "handler sees 77\n"),
+        }
+        with tempfile.TemporaryDirectory() as root:
+            log = os.path.join(root, "commands.log")
+            env = dict(os.environ, ZEMBRIK_COMMAND_LOG=log, BASH_ENV=os.path.join(here, "log_invocation.sh"),
+                       ZEMBRIK_WINE="8")
+            for name, (text, code, printed) in scripts.items():
+                with self.subTest(name):
+                    with open(os.path.join(root, name), "w") as f:
+                        f.write(text)
+                    done = subprocess.run(["bash", name, "an argument"], cwd=root, env=env,
+                                          capture_output=True, text=True)
+                    self.assertEqual((done.returncode, done.stdout), (code, printed), done.stderr)
+            _, invoked = check_commands.read_log(log)
+            self.assertEqual([(d, s, a, st.get("ZEMBRIK_WINE"), c) for d, s, a, st, c in invoked],
+                             [(root, name, ["an argument"], "8", str(code))
+                              for name, (_, code, _) in scripts.items()])
 
 
 if __name__ == "__main__":
