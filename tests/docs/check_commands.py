@@ -231,8 +231,8 @@ def extract(path, root):
             continue
         in_indented = False
         previous_blank = stripped == ""
-        if previous_blank or stripped.startswith("|"):
-            end_paragraph()
+        if previous_blank or stripped.startswith(("|", "#")) or re.match(r"^([-*+]|\d+\.)\s", stripped):
+            end_paragraph()   # a blank line, a table's row, a heading or a list's item begins anew
         if stripped:
             paragraph.append((number, line))
             if stripped.startswith("|"):
