@@ -53,7 +53,7 @@ if [ -n "${ZEMBRIK_COMMAND_LOG:-}" ] && [ "${0%.sh}" != "$0" ]; then
       case "${__zembrik_log_signal^^}" in
         EXIT|SIGEXIT|0)
           if [ "$__zembrik_log_handler" = "-" ] || [ -z "$__zembrik_log_handler" ]; then
-            builtin trap '__zembrik_log_exit' EXIT
+            builtin trap '__zembrik_log_exit || :' EXIT
           else
             # Both branches begin with the exit code as $?, and a failing
             # note cannot end a script under set -e before its handler.
@@ -68,5 +68,5 @@ fi" EXIT
       builtin trap -- "$__zembrik_log_handler" "${__zembrik_log_others[@]}"
     fi
   }
-  builtin trap '__zembrik_log_exit' EXIT
+  builtin trap '__zembrik_log_exit || :' EXIT
 fi
