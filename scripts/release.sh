@@ -176,7 +176,8 @@ mkdir -p "$made"
 cp "$exe" "$stage/Zembrik.exe"
 bash "$pack/sign.sh" "$stage/Zembrik.exe"
 for readme in README.txt README.zh-TW.txt; do
-  "$py" "$pack/release.py" text "$pack/$readme" "$stage/$readme" VERSION="$version" PUBLISHER="$publisher"
+  "$py" "$pack/release.py" text "$pack/$readme" "$stage/$readme" VERSION="$version" PUBLISHER="$publisher" \
+    CONTACT="$ZEMBRIK_CONTACT"
 done
 "$py" "$pack/release.py" notices "$stage/NOTICES.txt" "$zlib_h" "${licence[@]}"
 

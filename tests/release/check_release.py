@@ -59,9 +59,13 @@ ZIP_ENTRIES = ["Zembrik.exe", "README.txt", "README.zh-TW.txt", "NOTICES.txt"]
 HAN = re.compile(r"[\u3400-\u9fff]")
 # What each users' README must tell, in its language.
 README_NEEDLES = {
-    "README.txt": ["Tab", "Enter", "Space", "keeps no settings", "Uninstall", "Traditional Chinese"],
-    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不儲存任何設定", "解除安裝", "繁體中文",
-                         "「開始」功能表"],
+    "README.txt": ["Tab", "Enter", "Space", "press Shift+Tab once", "keeps no settings",
+                   "Uninstall", "Traditional Chinese", "Windows 7 SP1", "Settings > Apps > Installed apps",
+                   "Settings > Apps > Apps & features", "Control Panel > Programs and Features"],
+    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "先按一次 Shift+Tab（或按兩次 Tab）選到「Start」",
+                         "不儲存任何設定", "沒有任何設定", "鍵盤操作", "解除安裝", "繁體中文", "「開始」功能表",
+                         "Windows 7 SP1 以上", "「設定」>「應用程式」>「已安裝的應用程式」",
+                         "「設定」>「應用程式」>「應用程式與功能」", "「控制台」>「程式和功能」"],
 }
 
 
@@ -184,7 +188,7 @@ def check_readme(name, data, version, needles, r):
     r.check("\n" not in text.replace("\r\n", "") and "\r" not in text.replace("\r\n", ""),
             f"{name} has line ends other than CRLF")
     r.check(text.endswith("\r\n"), f"{name} does not end with a line end")
-    r.check("@" not in text, f"{name} has a placeholder left")
+    r.check(re.search(r"@[A-Z_]+@", text) is None, f"{name} has a placeholder left")
     for needle in needles:
         r.check(needle in text, f"{name} does not mention {needle!r}")
 
