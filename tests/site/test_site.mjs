@@ -316,6 +316,12 @@ releases.forEach((release, index) => {
         checkFits(layout, `${name} width`);
         const small = layout.texts.filter((t) => t.size < 16);
         assert.deepEqual(small, [], `${name} width: texts smaller than 16 px`);
+        // A picture of the installer's page shrunk below three quarters of its
+        // size cannot be read: it must link to itself, full size.
+        const shrunk = await page.$$eval("img", (imgs) => imgs
+          .filter((i) => /installer-/.test(i.src) && i.getBoundingClientRect().width < 0.75 * i.naturalWidth)
+          .filter((i) => i.closest("a")?.href !== i.src).map((i) => i.src));
+        assert.deepEqual(shrunk, [], `${name} width: pictures of the installer too small to read, without a link to their full size`);
         normal[name] = layout;
         const shot = join(out, `${label}-${p.lang}-${name}.png`);
         await page.screenshot({ path: shot, fullPage: true });
