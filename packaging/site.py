@@ -131,7 +131,7 @@ TEXT = {
         "warn_h": "下載和第一次執行時的提醒，依出現的順序",
         "edge_h": "1. 瀏覽器：保留檔案",
         "edge": [
-            "用 Microsoft Edge 下載時，可能會看到這個檔案「不常被下載」的提醒。請在下載清單中這個檔案的旁邊按「…」>「保留」；"
+            "用 Microsoft Edge 下載時，可能會看到這個檔案「不常被下載」的提醒。請按 Ctrl+J 開啟下載清單，在這個檔案的旁邊按「…」>「保留」；"
             "如果接著出現說明，再按「顯示更多」>「仍要保留」。其他瀏覽器也有類似的保留選項。",
         ],
         "check_h": "2. 確認保留下來的檔案完整（SHA-256）",
@@ -225,8 +225,8 @@ TEXT = {
         "warn_h": "The warnings on the way, in the order they come",
         "edge_h": "1. The browser: keep the file",
         "edge": [
-            "Microsoft Edge may say that the file isn't commonly downloaded. In its list of downloads, choose “…” "
-            "beside the file, then Keep; if it then explains, choose Show more, then Keep anyway. Other browsers "
+            "Microsoft Edge may say that the file isn't commonly downloaded. Press Ctrl+J for its list of downloads, "
+            "choose “…” beside the file, then Keep; if it then explains, choose Show more, then Keep anyway. Other browsers "
             "have a similar choice to keep it.",
         ],
         "check_h": "2. Check the kept file (SHA-256)",
