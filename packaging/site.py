@@ -531,6 +531,18 @@ def check_site(release_dir, site_dir):
             for needle in (f'data-file="{name}"', f'data-bytes="{size}"', digest, f"{size:,}"):
                 if needle not in text:
                     problems.append(f"{os.path.relpath(path, site_dir)} does not show {needle} for {name}")
+    facts = facts_of(site_dir)
+    if facts is None:
+        problems.append("index.html names no maker, release date and contact in its footer")
+    else:
+        for lang, path in pages.items():
+            if not os.path.isfile(path):
+                continue
+            with open(path, encoding="utf-8") as f:
+                footer = f.read().partition("<footer")[2]
+            for key in ("publisher", "released", "contact"):
+                if not facts[key] or html.escape(facts[key]) not in footer:
+                    problems.append(f"{os.path.relpath(path, site_dir)}: the footer does not give the {key}")
     for _, name, _, _, digest in files:
         copy = os.path.join(site_dir, "download", name)
         if not os.path.isfile(copy) or sha256_file(copy) != digest:
