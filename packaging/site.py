@@ -278,6 +278,10 @@ body {
     "Segoe UI", system-ui, sans-serif;
   font-size: 1.125rem; overflow-wrap: anywhere;
 }
+/* Latin first on the English page, so that its quotation marks are Latin ones. */
+html:lang(en) body {
+  font-family: "Segoe UI", "DejaVu Sans", system-ui, "Microsoft JhengHei", "PingFang TC", "Noto Sans CJK TC", sans-serif;
+}
 header, main, footer { max-width: 46rem; margin: 0 auto; padding: 0 1rem; }
 header { padding-top: 0.75rem; }
 h1 { font-size: 2rem; margin: 0; color: #1f5d1f; line-height: 1.25; }
