@@ -366,7 +366,7 @@ def page(lang, release, files, facts):
         '<div class="get">',
         f'<a class="button" href="{up}download/{e(setup)}" data-bytes="{setup_size}"><strong>{e(t["get"])}</strong>'
         f'<span>{e(t["get_detail"].format(name=setup, size=short_size(setup_size)))}</span></a>',
-        f"<p>{e(t['get_about'].format(**about, link='{link}')).format(link=link)}</p>",
+        f"<p>{e(t['get_about'].format(**about, link=chr(0))).replace(chr(0), link)}</p>",
         "</div>",
         f'<figure><img src="{up}images/{picture}" width="{w}" height="{h}" alt="{e(picture_alt)}"></figure>',
         "</div>",
