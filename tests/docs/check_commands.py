@@ -49,7 +49,7 @@ ASSIGNMENT = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*=")
 SCRIPT = re.compile(r"^\./\S+\.sh$")
 # The words that stand for any one argument. Any other word in capitals
 # (SHA256, ON) is given as it stands.
-PLACEHOLDERS = ("PREFIX", "DIR", "FILE", "RELEASE", "RUNS", "VERSION")
+PLACEHOLDERS = ("PREFIX", "DIR", "FILE", "RELEASE", "RUNS", "SITE", "VERSION")
 US = "\x1f"
 
 # The commands that IT types on Windows, by the name of their program (any
@@ -440,8 +440,12 @@ def check(root, log, static=False):
             codes = sorted({r[4] for r in starts})
             problems.append(f"{c.where}: `{c.text}` ran but ended with code {', '.join(codes)}")
             continue
+        capitals = [w for w in (call[2] if call else []) if re.fullmatch(r"\[?[A-Z][A-Z0-9_]*\]?", w)
+                    and w.strip("[]") not in PLACEHOLDERS]
+        hint = (f" ({', '.join(capitals)}: no placeholder, as PLACEHOLDERS in check_commands.py lists them)"
+                if capitals else "")
         problems.append(f"{c.where}: `{c.text}` was not run by the test command, and no "
-                        f"'# {MARKER} REASON' beside it says why")
+                        f"'# {MARKER} REASON' beside it says why{hint}")
     for text in literal:
         if text not in seen:
             problems.append(f"tests/docs/run_commands.sh runs `{text}`, which no documentation gives")

@@ -6,6 +6,7 @@ import sys
 import tempfile
 import textwrap
 import unittest
+import unittest.mock
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -131,6 +132,11 @@ class CheckCommands(Tree):
                 problems, _ = self.problems(everything.replace(record, ""))
                 self.assertTrue(any(expected in p for p in problems), problems)
 
+        with self.subTest("a word in capitals that is no placeholder stands for itself"):
+            with unittest.mock.patch.object(check_commands, "PLACEHOLDERS", ("DIR",)):
+                problems, _ = self.problems(everything)
+            self.assertTrue(any("`bash scripts/wine-prefix.sh PREFIX design --user \"a # b\"` was not run" in p
+                                and "(PREFIX: no placeholder" in p for p in problems), problems)
         with self.subTest("a different argument"):
             problems, _ = self.problems(everything.replace("--gtest_filter=A*", "--gtest_filter=B*"))
             self.assertTrue(any("--gtest_filter='A*'` was not run" in p for p in problems), problems)
