@@ -173,6 +173,29 @@ zembrik_copy_prefix() {
   printf '%s\n' "$made" >"$to/.zembrik-linked"
 }
 
+# zembrik_share_with_siblings BARE: the bare prefixes beside BARE, made by
+# the same Wine for other locales and users, hold the same system files,
+# byte for byte; each of BARE's that is the same as theirs becomes a hard
+# link to it, so that every bare prefix after the first costs 30 MB too.
+zembrik_share_with_siblings() {
+  local bare="$1" sibling d f rel version
+  version="$(cat "$bare/.zembrik-bare" 2>/dev/null)"
+  for sibling in "$(dirname "$bare")"/wine-bare*-x86_64; do
+    [ "$sibling" != "$bare" ] && [ -f "$sibling/.zembrik-bare" ] || continue
+    [ "$(cat "$sibling/.zembrik-bare")" = "$version" ] || continue
+    for d in "${zembrik_shared_prefix_dirs[@]}"; do
+      [ -d "$bare/$d" ] || continue
+      while IFS= read -r -d '' f; do
+        rel="${f#"$bare/"}"
+        if [ -f "$sibling/$rel" ] && cmp -s "$f" "$sibling/$rel"; then
+          ln -f "$sibling/$rel" "$f" 2>/dev/null || true
+        fi
+      done < <(find "$bare/$d" -type f -links 1 -print0)
+    done
+    return 0
+  done
+}
+
 zembrik_wine_major() { "$WINE" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p'; }
 
 # The Debian release whose Wine is of the generation, and its root.

@@ -142,6 +142,7 @@ else
       rm -rf --one-file-system "$base"
       boot "$base"
       printf '%s\n' "$wine_version" >"$base/.zembrik-bare"
+      zembrik_share_with_siblings "$base"
     fi
     rm -rf --one-file-system "$prefix.partial" "$prefix"
     zembrik_copy_prefix "$base" "$prefix.partial"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The prefixes' shared system files, with a stand-in prefix (no Wine, a
 # second): zembrik_copy_prefix links the system folders and copies the rest,
-# so that what a test writes in its prefix stays there, and
+# so that what a test writes in its prefix stays there; a bare prefix links
+# what it has in common with another (zembrik_share_with_siblings); and
 # check_shared_prefix_files.sh finds a shared file written in place.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -51,6 +52,29 @@ echo patched >>"$second/drive_c/windows/syswow64/kernel32.dll"
 check "the check fails on a shared file written in place, and names it" \
   '! bash "$root/tests/scripts/check_shared_prefix_files.sh" "$work/cache" >"$work/out" 2>&1 &&
    grep -q "syswow64/kernel32.dll" "$work/out"'
+
+# A second bare prefix, for another locale: its files that are the first's,
+# byte for byte, become links to them; one that differs, or a bare prefix of
+# another Wine, stays its own.
+other="$work/cache/wine-bare-zh-TW-x86_64"
+mkdir -p "$other/drive_c/windows/system32" "$other/drive_c/windows/syswow64"
+echo dll >"$other/drive_c/windows/system32/kernel32.dll"
+echo "dll, another build" >"$other/drive_c/windows/syswow64/kernel32.dll"
+echo zh-reg >"$other/user.reg"
+echo "wine-8.0" >"$other/.zembrik-bare"
+zembrik_share_with_siblings "$other"
+check "a bare prefix shares the files that are the same as another's" \
+  '[ "$(inode "$other/drive_c/windows/system32/kernel32.dll")" = "$(inode "$bare/drive_c/windows/system32/kernel32.dll")" ]'
+check "and keeps those that differ, and its registry" \
+  '[ "$(cat "$other/drive_c/windows/syswow64/kernel32.dll")" = "dll, another build" ] &&
+   [ "$(cat "$bare/drive_c/windows/syswow64/kernel32.dll")" != "dll, another build" ] && [ "$(cat "$other/user.reg")" = zh-reg ]'
+newer="$work/cache/wine-bare-zh-CN-x86_64"
+mkdir -p "$newer/drive_c/windows/system32"
+echo dll >"$newer/drive_c/windows/system32/kernel32.dll"
+echo "wine-10.0" >"$newer/.zembrik-bare"
+zembrik_share_with_siblings "$newer"
+check "a bare prefix of another Wine shares nothing" \
+  '[ "$(inode "$newer/drive_c/windows/system32/kernel32.dll")" != "$(inode "$bare/drive_c/windows/system32/kernel32.dll")" ]'
 
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"
