@@ -221,7 +221,7 @@ else
       fail "the prefix of locale ${shown_locale:-$own} could not be made"; continue
     fi
     rm -rf "$out/prefix"
-    cp -a "$base" "$out/prefix"
+    zembrik_copy_prefix "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" --locale "$locale" "${args[@]}" ||
       fail "installing, running and uninstalling under Wine in $language (test_install.py)"
@@ -230,7 +230,7 @@ else
     # The per-machine package speaks English and Traditional Chinese only.
     case "$language" in en|zh-TW) ;; *) continue ;; esac
     echo "== the per-machine package, in a prefix of display language $language"
-    cp -a "$base" "$out/prefix"
+    zembrik_copy_prefix "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_msi.py" --language "$language" \
       --msi "$out/first/Zembrik-$version.msi" --older "$out/older.msi" --setup "$out/first/Zembrik-$version-setup.exe" \
