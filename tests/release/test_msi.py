@@ -330,7 +330,7 @@ def main():
         builds = {}
         for name, (v, epoch) in {"1.0.0": ("1.0.0.0", 1000000000), "1.0.1": ("1.0.1.0", 1000000000),
                                  "1.0.1 again": ("1.0.1.0", 1000000001)}.items():
-            builds[name] = os.path.join(work, f"{name}.msi")
+            builds[name] = os.path.join(work, name.replace(" ", "-") + ".msi")
             msi.make(v, publisher, args.exe, builds[name], epoch)
         codes = {name: msi.product_code_of(path) for name, path in builds.items()}
         check(len(set(codes.values())) == 3, f"each build is a product of its own: {codes}")
