@@ -67,6 +67,10 @@ CASES
 grep -q 'release.py" check-version "$version"' "$root/scripts/release.sh" ||
   fail "scripts/release.sh does not check the version against packaging/released-versions"
 
+echo "== Windows Installer's rules (msi_rules.py) on small tables: each fault posts its rule"
+if report="$("$py" "$here/test_msi_rules.py" 2>&1)"; then grep '^Ran ' <<<"$report"
+else echo "$report"; fail "msi_rules.py on small tables (test_msi_rules.py)"; fi
+
 echo "== an output path that holds what no release writes is refused and left as it was"
 mkdir -p "$out/foreign"
 echo "sums of something else" >"$out/foreign/SHA256SUMS"
