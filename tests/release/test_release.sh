@@ -5,7 +5,8 @@
 #   package (by Windows Installer's own rules too, msi_rules.py) and winget
 #   manifests (check_release.py), its exe byte for byte build/i686's;
 # - a version that does not raise the first three numbers over the last
-#   released one refused (release.py check-version);
+#   released one refused (release.py check-version), and msi_rules.py's rules
+#   seen posting on small tables (test_msi_rules.py);
 # - a second release of the same commit: the same zip and installer, byte for byte;
 # - a release signed with a throw-away certificate made here: every signature
 #   valid against that certificate, none against another, none on a file with
