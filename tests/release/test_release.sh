@@ -72,6 +72,25 @@ echo "== Windows Installer's rules (msi_rules.py) on small tables: each fault po
 if report="$("$py" "$here/test_msi_rules.py" 2>&1)"; then grep '^Ran ' <<<"$report"
 else echo "$report"; fail "msi_rules.py on small tables (test_msi_rules.py)"; fi
 
+echo "== publishing: refused while the addresses are placeholders, a copy of the home page once they are set"
+if bash "$root/scripts/release.sh" --out "$out/first" --publish "$out/published" >"$out/publish.log" 2>&1; then
+  fail "release.sh --publish published a release whose addresses are placeholders"
+elif [ -e "$out/published" ] || ! grep -q 'placeholder addresses' "$out/publish.log"; then
+  fail "release.sh --publish of a placeholder release: $(head -n 1 "$out/publish.log")"
+else
+  echo "placeholders: refused ($(head -n 1 "$out/publish.log"))"
+fi
+if ZEMBRIK_CONTACT=zembrik@school.test ZEMBRIK_INSTALLER_URL=https://school.test/Zembrik-setup.exe \
+   ZEMBRIK_MSI_URL=https://school.test/Zembrik.msi ZEMBRIK_RELEASE_NOTES_URL= \
+   bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/addressed" >"$out/addressed.log" 2>&1 &&
+   ! grep -q '^note: .*placeholder' "$out/addressed.log" &&
+   bash "$root/scripts/release.sh" --out "$out/addressed" --publish "$out/published" >>"$out/addressed.log" 2>&1 &&
+   diff -r "$out/addressed/site" "$out/published" >/dev/null; then
+  echo "addresses set: published, the same files as the release's site/"
+else
+  fail "release.sh --publish of a release with its addresses set (see $out/addressed.log)"
+fi
+
 echo "== an output path that holds what no release writes is refused and left as it was"
 mkdir -p "$out/foreign"
 echo "sums of something else" >"$out/foreign/SHA256SUMS"
