@@ -725,25 +725,23 @@ int wmain(int argc, wchar_t** argv) {
         cellsCounts.Add(TimeCount(bareCells, damageLog, StartWithButton));
         floorCounts.Add(TimeCount(bareChildren, damageLog, StartWithButton));
     }
-    const Stats pc = Summarise(programCounts.cpuMs), cc = Summarise(cellsCounts.cpuMs), kc = Summarise(floorCounts.cpuMs);
-    const Stats pw = Summarise(programCounts.wakeups), cw = Summarise(cellsCounts.wakeups),
-                kw = Summarise(floorCounts.wakeups);
-    const Stats pt = Summarise(programCounts.totalMs), kt = Summarise(floorCounts.totalMs);
+    const Stats pc = Summarise(programCounts.cpuMs), pw = Summarise(programCounts.wakeups);
+    // A count's CPU, wake-ups and tick lateness against a floor's counts.
+    const auto countRows = [&](const std::string& floorName, const CountSeries& floor) {
+        const Stats fc = Summarise(floor.cpuMs), fw = Summarise(floor.wakeups);
+        Row((floorName + ": CPU over 30 s of a count, median").c_str(), Spread(pc, "ms", "counts"),
+            Spread(fc, "ms", "counts"), R(pc.median, fc.median));
+        Row((floorName + ": wake-ups over 30 s of a count (all threads), median").c_str(), Spread(pw, "", "counts", 0),
+            Spread(fw, "", "counts", 0), R(pw.median, fw.median));
+        Row((floorName + ": tick lateness (period - 1000 ms, seen from outside)").c_str(), Ticks(programCounts),
+            Ticks(floor), "-");
+    };
     // The count's floor: the same windows, painting only the character cells
-    // that changed, each in one opaque ExtTextOut.
-    Row("CPU over 30 s of a count, median (against the count's floor: the same windows painting only the changed cells)",
-        Spread(pc, "ms", "counts"), Spread(cc, "ms", "counts"), R(pc.median, cc.median));
-    Row("wake-ups over 30 s of a count (all threads), median (against the count's floor)", Spread(pw, "", "counts", 0),
-        Spread(cw, "", "counts", 0), R(pw.median, cw.median));
-    Row("tick lateness against the count's floor (period - 1000 ms, seen from outside)", Ticks(programCounts),
-        Ticks(cellsCounts), "-");
-    // The same windows repainting the whole display at each tick, a row of its own.
-    Row("whole-display floor: the same windows repainting the whole display: CPU over 30 s of a count, median",
-        Spread(pc, "ms", "counts"), Spread(kc, "ms", "counts"), R(pc.median, kc.median));
-    Row("whole-display floor: wake-ups over 30 s of a count (all threads), median", Spread(pw, "", "counts", 0),
-        Spread(kw, "", "counts", 0), R(pw.median, kw.median));
-    Row("whole-display floor: tick lateness (period - 1000 ms, seen from outside)", Ticks(programCounts),
-        Ticks(floorCounts), "-");
+    // that changed, each in one opaque ExtTextOut; and, a row of its own, the
+    // same windows repainting the whole display at each tick.
+    countRows("count's floor: the same windows painting only the changed cells", cellsCounts);
+    countRows("whole-display floor: the same windows repainting the whole display", floorCounts);
+    const Stats pt = Summarise(programCounts.totalMs), kt = Summarise(floorCounts.totalMs);
     Row("full count, Start to 0:00 (60000 ms nominal), median, against the whole-display floor",
         Spread(pt, "ms", "counts"), Spread(kt, "ms", "counts"), R(pt.median, kt.median));
     std::fflush(stdout);
