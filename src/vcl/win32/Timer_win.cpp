@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "../Forms.h"
 #include "../Timer.h"
@@ -106,7 +107,10 @@ bool vcl::platform::StartTimer(TTimer& timer) {
 #endif
     // A timer ticks on the window of the form it belongs to, and nowhere else.
     TCustomForm* form = win32::FormOfTimer(timer);
-    if (!form) throw EInvalidOperation(L"Timer " + timer.Name + L" belongs to no form to tick on");
+    if (!form) {
+        throw EInvalidOperation((timer.Name.empty() ? std::wstring(L"A timer") : L"Timer " + timer.Name) +
+                                L" belongs to no form to tick on");
+    }
     StopTimer(timer);
     win32::TimerNative& native = win32::NativeOf(timer);
     win32::WindowNative* window = win32::NativeWindow(*form);
