@@ -311,6 +311,8 @@ def check_winget(directory, version, publisher, installer, settings, r, package=
     r.check(switches.get("Silent") == "/S" and switches.get("SilentWithProgress") == "/S",
             f"the silent switches are {switches}")
     r.check(one.get("ProductCode") == PRODUCT, f"ProductCode is {one.get('ProductCode')}, not the uninstall key's name")
+    r.check(one.get("ExpectedReturnCodes") == [{"InstallerReturnCode": 2, "ReturnResponse": "packageInUse"}],
+            f"the installer's code 2 (Zembrik is running) is not told as packageInUse: {one.get('ExpectedReturnCodes')}")
     r.check(one.get("InstallerUrl") == settings["installer_url"],
             f"InstallerUrl is {one.get('InstallerUrl')}, not the setting {settings['installer_url']}")
     apps = (inst.get("AppsAndFeaturesEntries") or [{}])[0]
