@@ -2,7 +2,7 @@
 //
 //   release_probe.exe [INSTALLER]
 //   release_probe.exe wizard INSTALLER
-//   release_probe.exe uninstall
+//   release_probe.exe uninstall [cancel]
 //   release_probe.exe uninstall-running
 //   release_probe.exe entry-uninstall
 //   release_probe.exe machine [MSIEXEC ARGUMENTS...]
@@ -26,7 +26,7 @@
 // first, the "Run" box cleared and Finish on the last), "uninstall" through
 // the uninstaller's (Uninstall, then Close), started by the uninstall entry's
 // UninstallString as Windows' settings start it, and print each page they
-// stop on:
+// stop on ("uninstall cancel" cancels it on its first page):
 //   page=NAME                  welcome, finish; confirm, uninstalled
 //   text=CLASS|ID|TEXT         each visible window of the wizard that has a
 //                              text, the frame's title first (line breaks as \n)
@@ -288,7 +288,7 @@ int Wizard(const std::wstring& installer) {
     return failures ? 1 : 0;
 }
 
-int Uninstall() {
+int Uninstall(bool cancel) {
     PROCESS_INFORMATION pi{};
     if (!StartCommand(EntryValue(L"UninstallString"), pi)) return 1;
     HWND frame = nullptr;
@@ -302,6 +302,11 @@ int Uninstall() {
     HWND next = GetDlgItem(frame, IDOK);
     e2e::WaitFor([&] { return IsWindowEnabled(next) != FALSE; }, std::chrono::seconds(30));
     PrintPage("confirm", frame);
+    if (cancel) {
+        Press(frame, IDCANCEL);
+        Print("uninstall.exit", std::to_wstring(Finish(pi, "the uninstaller")));
+        return failures ? 1 : 0;
+    }
     std::wstring label = e2e::WindowText(next);
     Press(frame, IDOK);
     // Done when the progress page shows and its button, disabled while the
@@ -457,7 +462,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (argc == 3 && std::wstring(argv[1]) == L"wizard") return Wizard(argv[2]);
-    if (argc == 2 && std::wstring(argv[1]) == L"uninstall") return Uninstall();
+    if (argc == 2 && std::wstring(argv[1]) == L"uninstall") return Uninstall(false);
+    if (argc == 3 && std::wstring(argv[1]) == L"uninstall" && std::wstring(argv[2]) == L"cancel") return Uninstall(true);
     if (argc == 2 && std::wstring(argv[1]) == L"entry-uninstall") return EntryUninstall();
     if (argc == 2 && std::wstring(argv[1]) == L"uninstall-running")
         return UninstallWhileRunning(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Zembrik");

@@ -506,11 +506,15 @@ def main():
         check(left_in_place(state, instdir) in ([], ["Uninstall.exe"]) and KEY not in state["user"],
               "the install folder (under Wine, all of it but the uninstaller) and the uninstall entry are gone")
 
-    step("an install, and its uninstaller while the program runs: the running-program box, then Cancel, "
+    step("an install, its uninstaller cancelled, and while the program runs: the running-program box, then Cancel, "
          "then the silent uninstall")
     done = wine(args.setup, "/S")
     check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
     installed = snapshot()
+    done = wine(args.probe, "uninstall", "cancel")
+    check(probe_facts(done).get("uninstall.exit") == "1",
+          f"the uninstaller cancelled on its first page ends with 1: {probe_facts(done).get('uninstall.exit')} "
+          f"{probe_facts(done).get('error', '')}")
     done = wine(args.probe, "uninstall-running")
     output = done.stdout.decode("utf-8", "replace")
     facts = probe_facts(done)
@@ -523,7 +527,8 @@ def main():
     check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
     state = snapshot()
     touched = changes(installed["files"], state["files"]) + changes(installed["user"], state["user"])
-    check(not touched, "the refused uninstalls removed nothing: the files, the shortcut and the entry are there" + show(touched))
+    check(not touched, "the cancelled and refused uninstalls removed nothing: the files, the shortcut and the entry are there"
+          + show(touched))
     uninstall_by_entry(args.probe, instdir, folders)
 
     if args.signed_setup:
