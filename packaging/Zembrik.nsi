@@ -248,8 +248,13 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PRODUCT}.exe,0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  ; Both run the uninstaller in place (_?=, the last switch, unquoted), so
+  ; that the caller waits for the removal itself and reads its exit code: 0
+  ; removed, 1 cancelled by the user, 2 Zembrik is running and nothing was
+  ; removed. Started without it, an NSIS uninstaller runs on in a copy of
+  ; itself and ends at once with 0.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ; For the uninstaller: the language this install spoke.
@@ -279,12 +284,38 @@ FunctionEnd
 ; What the installer added, and nothing else. The folder goes only when empty,
 ; and so do the folder and the registry key above it, which the installer made
 ; when they were missing.
+;
+; Run in place (the entry's commands give _?=), the uninstaller runs from its
+; own file, which Windows does not let a program delete while it runs but
+; does let it move on the same volume: it moves into the temporary folder, so
+; that the install folder goes before the caller's wait ends, and is marked
+; for deletion at the next restart (which Windows grants to administrators
+; only; otherwise it stays in %TEMP% for Windows' disk clean-up, as NSIS's own
+; copy of an uninstaller does). Where it cannot move (%TEMP% on another
+; volume; and under Wine, which refuses to move a running program's file), it
+; and the folder go at the next restart. Run from NSIS's own copy (started
+; without _?=), it deletes the file it was copied from.
 Section "Uninstall"
   SetDetailsPrint textonly
   DetailPrint "$(Removing)"
   SetDetailsPrint none
   Delete "$INSTDIR\${PRODUCT}.exe"
-  Delete "$INSTDIR\${UNINSTALLER}"
+  ${If} "$EXEDIR" == "$INSTDIR"
+  ${OrIf} "$EXEDIR\" == "$INSTDIR"
+    GetTempFileName $0
+    Delete $0
+    ClearErrors
+    Rename "$EXEPATH" $0
+    ${If} ${Errors}
+      Delete /REBOOTOK "$EXEPATH"
+      RMDir /REBOOTOK "$INSTDIR"
+      RMDir /REBOOTOK "$LOCALAPPDATA\Programs"
+    ${Else}
+      Delete /REBOOTOK $0
+    ${EndIf}
+  ${Else}
+    Delete "$INSTDIR\${UNINSTALLER}"
+  ${EndIf}
   RMDir "$INSTDIR"
   RMDir "$LOCALAPPDATA\Programs"
   Delete "${SHORTCUT}"
