@@ -220,12 +220,17 @@ FunctionEnd
 
 ; Where the per-machine package has installed Zembrik for all users (it keeps
 ; which shortcut it made under HKLM\Software\Zembrik), the user is told that
-; this is a second install, their own; they may go on. Shown once the wizard's
-; language is in force (from GuiInit), so not in .onInit; never when silent.
+; this is a second install, their own: OK goes on, Cancel ends the installer
+; (exit code 1, as a cancelled wizard's) before anything is written. Shown
+; once the wizard's language is in force (from GuiInit), so not in .onInit;
+; never when silent.
 Function MachineInstallNote
   ReadRegStr $0 HKLM "Software\${PRODUCT}" "StartMenuShortcut"
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONINFORMATION "$(MachineInstalled)"
+    MessageBox MB_OKCANCEL|MB_ICONINFORMATION "$(MachineInstalled)" /SD IDOK IDOK done
+    SetErrorLevel 1
+    Quit
+    done:
   ${EndIf}
 FunctionEnd
 
