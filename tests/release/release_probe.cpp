@@ -341,6 +341,11 @@ int Notice(const std::wstring& installer, bool cancel) {
     if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
         PrintPage("machine_box", box);
         Press(box, cancel ? IDCANCEL : IDOK);
+        // An installer that goes on after Cancel would wait on its wizard.
+        if (cancel && WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+            Fail("the installer went on after its box was cancelled");
+            TerminateProcess(pi.hProcess, 99);
+        }
     }
     if (box && !cancel) {
         HWND frame = nullptr;

@@ -236,19 +236,20 @@ def check_page(name, texts, language, instdir, box_buttons=None, version=""):
     character. (A message box's buttons are Windows' own, in the language of
     its display as well, or those of BOX_BUTTONS where Wine has its own in
     another.)"""
-    wanted = WORDS[language]["pages"][name]
+    wanted = [w.replace("{folder}", instdir).replace("{version}", version) for w in WORDS[language]["pages"][name]]
     if name.endswith("_box") and box_buttons:
         ids = {w.split("|")[1] for w in wanted if w.startswith("Button|")}
         wanted = [w for w in wanted if not w.startswith("Button|")] + \
             [b for b in box_buttons if b.split("|")[1] in ids]
     missing = []
     for want in wanted:
-        cls, ident, text = want.replace("{folder}", instdir).replace("{version}", version).split("|", 2)
+        cls, ident, text = want.split("|", 2)
         if not any(c == cls and (ident == "*" or i == ident) and
                    (t.startswith(text[:-1]) if text.endswith("…") else t == text) for c, i, t in texts):
             missing.append(want)
-    seen = [f"seen: {c}|{i}|{t}".replace("\n", "\\n") for c, i, t in texts] if missing else []
-    check(not missing, f"the {name} page shows its texts in {language}" + show(missing + seen, limit=30))
+    seen = [f"seen: {c}|{i}|{t}" for c, i, t in texts] if missing else []
+    check(not missing, f"the {name} page shows its texts in {language}"
+          + show([line.replace("\n", "\\n") for line in missing + seen], limit=30))
     stray = []
     for cls, ident, text in texts:
         if cls == "Edit" or f"{cls}|{ident}|{text}" in (box_buttons or []):
