@@ -18,10 +18,11 @@
 ; %LOCALAPPDATA%\Programs\Zembrik: the program and its uninstaller, a
 ; shortcut in the user's Start menu, and the entry in the list of installed
 ; programs (Programs and Features on Windows 7, Settings > Apps on 10 and 11).
-; /S installs silently. Installing again, over an older or the same version,
-; replaces the program in place. While the installed program runs, its file
-; cannot be replaced: the installer says so and offers to retry, and in
-; silent mode it ends with exit code 2 before changing anything.
+; /S installs silently. Installing again, over any version (older, the same or
+; newer: no versions are compared), replaces the program in place. While the
+; installed program runs, its file cannot be replaced: the installer says so
+; and offers to retry, and in silent mode it ends with exit code 2 before
+; changing anything.
 
 !include "${DEFINES}"
 
