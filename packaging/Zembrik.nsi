@@ -16,11 +16,13 @@
 ;
 ; It installs for the current user only, without asking for elevation, into
 ; %LOCALAPPDATA%\Programs\Zembrik: the program and its uninstaller, a
-; shortcut in the user's Start menu, and the entry in Settings > Apps. /S
-; installs silently. Installing again, over any version (older, the same or
-; newer: no versions are compared), replaces the program in place. While the installed program runs, its file
-; cannot be replaced: the installer says so and offers to retry, and in
-; silent mode it ends with exit code 2 before changing anything.
+; shortcut in the user's Start menu, and the entry in the list of installed
+; programs (Programs and Features on Windows 7, Settings > Apps on 10 and 11).
+; /S installs silently. Installing again, over any version (older, the same or
+; newer: no versions are compared), replaces the program in place. While the
+; installed program runs, its file cannot be replaced: the installer says so
+; and offers to retry, and in silent mode it ends with exit code 2 before
+; changing anything.
 
 !include "${DEFINES}"
 
@@ -220,12 +222,17 @@ FunctionEnd
 
 ; Where the per-machine package has installed Zembrik for all users (it keeps
 ; which shortcut it made under HKLM\Software\Zembrik), the user is told that
-; this is a second install, their own; they may go on. Shown once the wizard's
-; language is in force (from GuiInit), so not in .onInit; never when silent.
+; this is a second install, their own: OK goes on, Cancel ends the installer
+; (exit code 1, as a cancelled wizard's) before anything is written. Shown
+; once the wizard's language is in force (from GuiInit), so not in .onInit;
+; never when silent.
 Function MachineInstallNote
   ReadRegStr $0 HKLM "Software\${PRODUCT}" "StartMenuShortcut"
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONINFORMATION "$(MachineInstalled)"
+    MessageBox MB_OKCANCEL|MB_ICONINFORMATION "$(MachineInstalled)" /SD IDOK IDOK done
+    SetErrorLevel 1
+    Quit
+    done:
   ${EndIf}
 FunctionEnd
 

@@ -5,7 +5,8 @@
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
 # plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
 # Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
-# face that serves for Tahoma, and from its bold face.
+# face that serves for Tahoma, and from its bold face, and, for edit boxes,
+# through SimSun, which is replaced by it.
 # --aware names programs that are told the resolution of --dpi and lay
 # themselves out for it, as under Wine 8 and Windows 7 at 125 %: Wine 10, like
 # Windows since 8.1, tells a program that is not aware of display scaling 96
@@ -77,7 +78,7 @@ if [ -n "$user" ]; then
 fi
 
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
+stamp="$prefix/.zembrik-v4-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
@@ -209,6 +210,13 @@ fi
 for face in "$linked" "$linked Bold"; do
   "$WINE" reg add "$links" /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
 done
+# An edit box draws its text through Uniscribe, which follows no font link:
+# for a Chinese character that the box's font lacks it takes its own stand-in
+# face for Han, SimSun, which Wine replaces with a face that lacks it too, so
+# the character shows as the missing glyph's empty box (as 教師一 did in the
+# uninstaller's location field). SimSun is the Chinese font itself here.
+"$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v SimSun \
+  /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
 options='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
 for exe in $aware; do
   for view in 32 64; do

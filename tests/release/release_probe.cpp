@@ -8,6 +8,7 @@
 //   release_probe.exe machine [MSIEXEC ARGUMENTS...]
 //   release_probe.exe msiexec MSIEXEC ARGUMENTS...
 //   release_probe.exe notice INSTALLER
+//   release_probe.exe notice-cancel INSTALLER
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
@@ -53,7 +54,8 @@
 // low byte: 1603 would read 67). "notice" starts the per-user installer where
 // the per-machine install exists: it prints the box the installer shows
 // first (page=machine_box), presses OK, prints the welcome page that follows
-// and cancels it (notice.exit, the installer's exit code).
+// and cancels it (notice.exit, the installer's exit code); "notice-cancel"
+// prints the box and presses its Cancel (notice.exit).
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -397,13 +399,20 @@ int UninstallWhileRunning(const std::wstring& folder) {
     return failures ? 1 : 0;
 }
 
-int Notice(const std::wstring& installer) {
+int Notice(const std::wstring& installer, bool cancel) {
     PROCESS_INFORMATION pi{};
     if (!Start(installer, L"", pi)) return 1;
     HWND box = nullptr;
     if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
         PrintPage("machine_box", box);
-        Press(box, IDOK);
+        Press(box, cancel ? IDCANCEL : IDOK);
+        // An installer that goes on after Cancel would wait on its wizard.
+        if (cancel && WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+            Fail("the installer went on after its box was cancelled");
+            TerminateProcess(pi.hProcess, 99);
+        }
+    }
+    if (box && !cancel) {
         HWND frame = nullptr;
         if (e2e::WaitFor([&] { return (frame = FindDialog(pi.dwProcessId)) != nullptr && frame != box; },
                          std::chrono::seconds(120))) {
@@ -468,7 +477,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wstring(argv[1]) == L"uninstall-running")
         return UninstallWhileRunning(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Zembrik");
     if (argc >= 2 && std::wstring(argv[1]) == L"machine") return Machine(argc, argv);
-    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2], false);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice-cancel") return Notice(argv[2], true);
     if (argc >= 3 && std::wstring(argv[1]) == L"msiexec") {
         Print("msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
         return failures ? 1 : 0;

@@ -239,24 +239,28 @@ def pages(output):
     return found
 
 
-def check_page(name, texts, language, instdir, box_buttons=None):
-    """The page shows each of its texts in the language, and nothing in another:
-    in Chinese no English word but the program's name (the folder's path, in an
+def check_page(name, texts, language, instdir, box_buttons=None, version=""):
+    """The page shows each of its texts in the language ({folder} in them the
+    install folder INSTDIR, {version} VERSION), and nothing in another: in
+    Chinese no English word but the program's name (the folder's path, in an
     edit box or the running-program box, is the user's), in English no Chinese
-    character. (The running-program box's buttons are Windows' own, in the
-    language of its display as well, or BOX_BUTTONS where Wine has its own
-    in another.)"""
-    wanted = WORDS[language]["pages"][name]
-    if name.endswith("running_box") and box_buttons:
-        wanted = [w for w in wanted if not w.startswith("Button|")] + box_buttons
+    character. (A message box's buttons are Windows' own, in the language of
+    its display as well, or those of BOX_BUTTONS where Wine has its own in
+    another.)"""
+    wanted = [w.replace("{folder}", instdir).replace("{version}", version) for w in WORDS[language]["pages"][name]]
+    if name.endswith("_box") and box_buttons:
+        ids = {w.split("|")[1] for w in wanted if w.startswith("Button|")}
+        wanted = [w for w in wanted if not w.startswith("Button|")] + \
+            [b for b in box_buttons if b.split("|")[1] in ids]
     missing = []
     for want in wanted:
         cls, ident, text = want.split("|", 2)
         if not any(c == cls and (ident == "*" or i == ident) and
                    (t.startswith(text[:-1]) if text.endswith("…") else t == text) for c, i, t in texts):
             missing.append(want)
-    seen = [f"seen: {c}|{i}|{t}".replace("\n", "\\n") for c, i, t in texts] if missing else []
-    check(not missing, f"the {name} page shows its texts in {language}" + show(missing + seen, limit=30))
+    seen = [f"seen: {c}|{i}|{t}" for c, i, t in texts] if missing else []
+    check(not missing, f"the {name} page shows its texts in {language}"
+          + show([line.replace("\n", "\\n") for line in missing + seen], limit=30))
     stray = []
     for cls, ident, text in texts:
         if cls == "Edit" or f"{cls}|{ident}|{text}" in (box_buttons or []):
@@ -265,6 +269,40 @@ def check_page(name, texts, language, instdir, box_buttons=None):
         if set(re.findall(WORDS[language]["foreign"], bare)) - {PRODUCT}:
             stray.append(text)
     check(not stray, f"the {name} page has no text in another language than {language}" + show(stray))
+
+
+def probe_facts(done):
+    """The name=value lines that release_probe.exe printed."""
+    return dict(line.split("=", 1) for line in done.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
+
+
+# Where the per-machine package has installed Zembrik (its record in HKLM, in
+# the 32-bit view the installer reads), the per-user installer first says so:
+# Cancel there ends it with 1 having changed nothing, OK goes on to the wizard.
+MACHINE_RECORD = r"HKLM\Software\Zembrik"
+
+
+def check_machine_box(setup, probe, language, box_buttons):
+    step("where a per-machine install is recorded: the per-user installer's box, Cancel, then OK")
+    done = wine("reg", "add", MACHINE_RECORD, "/v", "StartMenuShortcut", "/d", "user", "/reg:32", "/f")
+    check(done.returncode == 0, f"reg recorded a per-machine install: {done.returncode}")
+    marked = snapshot()
+    done = wine(probe, "notice-cancel", windows_path(setup))
+    output = done.stdout.decode("utf-8", "replace")
+    facts = probe_facts(done)
+    check(done.returncode == 0, f"release_probe.exe saw the box: {done.returncode} {facts.get('error', '')}")
+    check_page("machine_box", pages(output).get("machine_box", []), language, "", box_buttons)
+    now = snapshot()
+    left = changes(marked["files"], now["files"]) + changes(marked["user"], now["user"]) + \
+        changes(marked["machine"], now["machine"], lambda k: WINE_DEVICE_KEYS.match(k))
+    check(facts.get("notice.exit") == "1" and not left,
+          f"its Cancel ends the installer with 1, having changed nothing: {facts.get('notice.exit')}" + show(left))
+    done = wine(probe, "notice", windows_path(setup))
+    output = done.stdout.decode("utf-8", "replace")
+    check(done.returncode == 0 and bool(pages(output).get("welcome")),
+          f"its OK goes on to the wizard's first page: {done.returncode} {probe_facts(done).get('error', '')}")
+    done = wine("reg", "delete", MACHINE_RECORD, "/reg:32", "/f")
+    check(done.returncode == 0, f"reg removed the record: {done.returncode}")
 
 
 def check_installed(state, before, version, publisher, exe_bytes, folders, language):
@@ -368,6 +406,7 @@ def main():
         exe_bytes = f.read()
 
     subprocess.run([WINESERVER, "-w"])
+    check_machine_box(args.setup, args.probe, language, box_buttons)
     before = snapshot()
     check(not entries(before["user"]) and not shortcuts(before["files"]), "the fresh prefix has no Zembrik")
 
@@ -390,9 +429,12 @@ def main():
     check(sorted(os.path.basename(n) for n in stamps) == ["Uninstall.exe", "Zembrik.exe"],
           f"the installed files' times are read: {sorted(stamps)}")
     probe = wine(args.probe, windows_path(args.setup))
-    facts = dict(line.split("=", 1) for line in probe.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
+    facts = probe_facts(probe)
     check(probe.returncode == 0 and "error" not in facts,
           f"release_probe.exe ran: {probe.returncode} {facts.get('error', '')}")
+    link = {k: v for k, v in facts.items() if k.startswith("link.")}
+    check(sorted(link) == ["link." + n for n in ("arguments", "description", "directory", "icon", "icon_index", "target")],
+          f"the shortcut is read: {sorted(link)}")
     folders = (facts.get("local_app_data", "C:\\"), facts.get("programs", "C:\\"))
     temp_dir = facts.get("temp", "C:\\").rstrip("\\")
     instdir = folders[0] + "\\Programs\\" + PRODUCT
@@ -426,11 +468,16 @@ def main():
           f"the wizard went through its pages and the installer ended with 0: {done.returncode}, "
           f"{facts.get('wizard.exit')} {facts.get('error', '')}")
     for name in ("welcome", "finish"):
-        check_page(name, pages(output).get(name, []), language, instdir)
+        check_page(name, pages(output).get(name, []), language, instdir, version=version)
     state = snapshot()
     check_installed(state, before, version, publisher, exe_bytes, folders, language)
-    check(not changes(first["files"], state["files"]), "the same files as after the first install"
-          + show(changes(first["files"], state["files"])))
+    # The shortcut is made anew, and a shortcut file records times: it is
+    # compared by what it says, as the shell reads it.
+    files = changes(first["files"], state["files"], lambda f: f in shortcuts(first["files"]))
+    check(not files, "the same files as after the first install" + show(files))
+    link_again = {k: v for k, v in probe_facts(wine(args.probe)).items() if k.startswith("link.")}
+    check(link_again == link, "the same shortcut: target, arguments, folder, icon and description"
+          + show(changes({"link": link}, {"link": link_again})))
     check(state["user"].get(KEY) == first["user"].get(KEY), "the same uninstall entry")
     again = installed_stamps(state["files"])
     check(stamps and sorted(again) == sorted(stamps) and all(again[n] != stamps[n] for n in stamps),
