@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Creates (once) a Wine prefix in which the program looks as on Windows:
 #   wine-prefix.sh PREFIX [design|plain] [--dpi N [--aware "A.exe B.exe"]] [--undecorated] [--style light]
-#                  [--locale zh-TW] [--user NAME]
+#                  [--locale zh-TW] [--user NAME] [--windows VERSION]
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
 # plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
 # Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
@@ -19,7 +19,9 @@
 # --locale sets the Windows of the prefix to that language and region (its
 # user and system locale, and with them the code page of the "ANSI" calls,
 # 950 for zh-TW); --user names the profile (C:\users\NAME, and with it
-# %USERPROFILE%, %LOCALAPPDATA% and %TEMP%). Wine takes both from the
+# %USERPROFILE%, %LOCALAPPDATA% and %TEMP%). --windows sets the version of
+# Windows that Wine reports (win7, win10 …: HKCU\Software\Wine, Version);
+# without it Wine reports its own default. Wine takes the locale and user from the
 # environment it starts in (LANG, LC_ALL and USER), so the prefix records them
 # in PREFIX/.zembrik-env, and whatever runs Wine in the prefix uses them
 # through zembrik_use_prefix (scripts/wine-env.sh). A prefix made with another
@@ -38,6 +40,7 @@ decorated=Y
 style=none
 locale=""
 user=""
+windows=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi="$2"; shift 2 ;;
@@ -46,6 +49,7 @@ while [ $# -gt 0 ]; do
     --style) style="$2"; shift 2 ;;
     --locale) locale="$2"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
+    --windows) windows="$2"; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -78,7 +82,7 @@ if [ -n "$user" ]; then
 fi
 
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v4-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
+stamp="$prefix/.zembrik-v4-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}${windows:+-$windows}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
@@ -197,6 +201,11 @@ $theme
 "Beep"="Yes"
 REG
 "$WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+if [ -n "$windows" ]; then
+  "$WINE" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$windows" /f >/dev/null 2>&1
+else
+  "$WINE" reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+fi
 links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
 linked=Tahoma
 # Linked from Tahoma, the Chinese font would itself stand in for the missing Tahoma.

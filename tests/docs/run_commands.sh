@@ -83,6 +83,7 @@ doc_run '/usr/bin/python3 packaging/site.py check dist dist/site'
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
 doc_run 'python3 tests/docs/check_commands.py --static' >/dev/null
+doc_run 'python3 tests/e2e/check_prefixes.py --markdown' >/dev/null
 
 echo "== every documented command ran or says why not"
 python3 "$root/tests/docs/check_commands.py" --root "$root" --log "$log" || failed=1
