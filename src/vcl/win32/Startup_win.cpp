@@ -13,7 +13,7 @@ void vcl::platform::PrepareProcess() {
     // header names a later subsystem version than this one's.
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     // Load system libraries from the system directory only.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    win32::LimitLibrarySearch();
 #ifdef ZEMBRIK_TEST_HOOKS
     win32::CountFaults();
 #endif

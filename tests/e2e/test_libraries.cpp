@@ -1,0 +1,116 @@
+// Where the program's libraries come from. Windows 7 SP1 without update
+// KB2533623 has neither SetDefaultDllDirectories nor LoadLibraryEx's search
+// flags; Wine has both whatever Windows it reports, so the test build is told
+// to act as such a system (ZEMBRIK_TEST_WITHOUT_KB2533623) and must start,
+// count and close as always, with the libraries it loads itself taken from
+// the system directory by their full paths.
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "Expected.h"
+
+#include <oleacc.h>
+#include <tlhelp32.h>
+
+#include <cwctype>
+#include <optional>
+
+using namespace e2e;
+
+namespace {
+
+std::wstring Lower(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+// The directory (in lower case, without the last backslash) the process
+// loaded a module of this name from, or nothing when it has none loaded.
+std::optional<std::wstring> ModuleDirectory(DWORD pid, const std::wstring& name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
+    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::wstring> directory;
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
+        if (Lower(entry.szModule) != name) continue;
+        const std::wstring path = Lower(entry.szExePath);
+        directory = path.substr(0, path.find_last_of(L'\\'));
+        break;
+    }
+    CloseHandle(snapshot);
+    return directory;
+}
+
+// The system directories: the one of the driver's own architecture, and the
+// 32-bit one of a 64-bit system, where a 32-bit program's system libraries
+// come from.
+bool IsSystemDirectory(const std::wstring& directory) {
+    wchar_t path[MAX_PATH] = {};
+    if (GetSystemDirectoryW(path, MAX_PATH) && Lower(path) == directory) return true;
+    return GetSystemWow64DirectoryW(path, MAX_PATH) && Lower(path) == directory;
+}
+
+// Sets an environment variable of the driver, which the programs it starts
+// inherit, for as long as it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+        if (value) SetEnvironmentVariableW(name_, value);
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+};
+
+struct SystemKind {
+    const char* what;
+    const wchar_t* hook; // the value of ZEMBRIK_TEST_WITHOUT_KB2533623, or none
+    long search;         // the test build's answer: 1 by the search flags, 2 by full paths
+};
+
+class Libraries : public ::testing::TestWithParam<SystemKind> {};
+
+TEST_P(Libraries, TheProgramStartsCountsClosesAndTakesItsLibrariesFromTheSystemDirectory) {
+    const SystemKind& kind = GetParam();
+    std::optional<Program> started;
+    {
+        const ScopedVariable hook(L"ZEMBRIK_TEST_WITHOUT_KB2533623", kind.hook);
+        started.emplace(ProbeBuild());
+    }
+    Program& program = *started;
+    ASSERT_NE(program.Window(), nullptr) << program.Problem();
+    EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 5), kind.search)
+        << "how the system libraries are found (1 by the search flags, 2 by their full paths)";
+
+    // The theme library is loaded when the window is made; the accessibility
+    // library when the first reader asks.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    IAccessible* root = nullptr;
+    EXPECT_EQ(AccessibleObjectFromWindow(program.Window(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&root)),
+              S_OK);
+    if (root) root->Release();
+    CoUninitialize();
+    for (const wchar_t* library : {L"uxtheme.dll", L"oleacc.dll"}) {
+        const auto directory = ModuleDirectory(program.ProcessId(), library);
+        ASSERT_TRUE(directory) << library << " is not loaded";
+        EXPECT_TRUE(IsSystemDirectory(*directory)) << library << " came from " << *directory;
+    }
+
+    const TimeDisplay display(program, ExpectedLayout::ForThisPrefix());
+    ClickCenter(program.Button(L"Start"));
+    EXPECT_TRUE(display.WaitFor(L"0:59", 5s)) << display.Read();
+    ClickCenter(program.Button(L"Close"));
+    EXPECT_EQ(program.WaitForExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, Libraries,
+                         ::testing::Values(SystemKind{"WithTheSearchFunction", nullptr, 1},
+                                           SystemKind{"WithoutIt_Windows7WithoutKB2533623", L"1", 2}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
