@@ -10,9 +10,11 @@
 #include "Expected.h"
 
 #include <oleacc.h>
-#include <tlhelp32.h>
+#include <psapi.h>
 
+#include <algorithm>
 #include <cwctype>
+#include <ostream>
 #include <optional>
 
 using namespace e2e;
@@ -27,18 +29,22 @@ std::wstring Lower(std::wstring text) {
 // The directory (in lower case, without the last backslash) the process
 // loaded a module of this name from, or nothing when it has none loaded.
 std::optional<std::wstring> ModuleDirectory(DWORD pid, const std::wstring& name) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
-    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!process) return std::nullopt;
     std::optional<std::wstring> directory;
-    MODULEENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
-        if (Lower(entry.szModule) != name) continue;
-        const std::wstring path = Lower(entry.szExePath);
-        directory = path.substr(0, path.find_last_of(L'\\'));
-        break;
+    HMODULE modules[512] = {};
+    DWORD bytes = 0;
+    if (EnumProcessModulesEx(process, modules, sizeof modules, &bytes, LIST_MODULES_ALL)) {
+        const DWORD count = std::min<DWORD>(bytes / sizeof(HMODULE), 512);
+        for (DWORD i = 0; i < count && !directory; ++i) {
+            wchar_t path[MAX_PATH] = {};
+            if (!GetModuleFileNameExW(process, modules[i], path, MAX_PATH)) continue;
+            const std::wstring lower = Lower(path);
+            const auto slash = lower.find_last_of(L'\\');
+            if (slash != std::wstring::npos && lower.substr(slash + 1) == name) directory = lower.substr(0, slash);
+        }
     }
-    CloseHandle(snapshot);
+    CloseHandle(process);
     return directory;
 }
 
@@ -71,6 +77,9 @@ struct SystemKind {
     const wchar_t* hook; // the value of ZEMBRIK_TEST_WITHOUT_KB2533623, or none
     long search;         // the test build's answer: 1 by the search flags, 2 by full paths
 };
+void PrintTo(const SystemKind& kind, std::ostream* out) {
+    *out << kind.what;
+}
 
 class Libraries : public ::testing::TestWithParam<SystemKind> {};
 
