@@ -17,8 +17,8 @@
 ; It installs for the current user only, without asking for elevation, into
 ; %LOCALAPPDATA%\Programs\Zembrik: the program and its uninstaller, a
 ; shortcut in the user's Start menu, and the entry in Settings > Apps. /S
-; installs silently. Installing again, over an older or the same version,
-; replaces the program in place. While the installed program runs, its file
+; installs silently. Installing again, over any version (older, the same or
+; newer: no versions are compared), replaces the program in place. While the installed program runs, its file
 ; cannot be replaced: the installer says so and offers to retry, and in
 ; silent mode it ends with exit code 2 before changing anything.
 

@@ -21,7 +21,8 @@ bytes from the same inputs:
                                         into OUT, from the exe, READMEs and notices in
                                         STAGE; KEY=VALUE: version, publisher, and the
                                         settings of packaging/release.conf (winget_id,
-                                        installer_url, msi_url, release_notes_url, license),
+                                        installer_url, msi_url, release_notes_url, license,
+                                        contact),
                                         build (the build's folder, for its link map)
     release.py owned                    what a release writes in its output directory,
                                         one "f GLOB" (a file) or "d NAME" (a directory) a line
@@ -47,6 +48,12 @@ def epoch():
     if not value:
         sys.exit("release.py: SOURCE_DATE_EPOCH is not set")
     return int(value)
+
+
+def release_date():
+    """The release's date (ISO, UTC), the commit's: the manifests and the home
+    page give it."""
+    return datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
 
 
 def pairs(args):
@@ -185,7 +192,7 @@ def sha256(path):
 def write_winget(directory, v):
     import winget  # beside this file
 
-    released = datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
+    released = release_date()
     package = None
     if v.get("msi"):
         import msi  # beside this file
@@ -287,6 +294,7 @@ def make_winget(r, path):
         "msi_url": r.values["msi_url"].replace("@VERSION@", r.version),
         "release_notes_url": r.values.get("release_notes_url", "").replace("@VERSION@", r.version),
         "license": r.values["license"],
+        "contact": r.values["contact"],
     })
 
 
@@ -316,7 +324,8 @@ def make_site(r, path):
     home = importlib.util.module_from_spec(found)
     found.loader.exec_module(home)
 
-    home.build_site(r.out, path)
+    home.build_site(r.out, path, {"publisher": r.publisher, "released": release_date(),
+                                  "contact": r.values["contact"], "signed": bool(os.environ.get("ZEMBRIK_SIGN_PKCS12"))})
     problems = home.check_site(r.out, path)
     if problems:
         sys.exit("release.py: the home page:\n" + "\n".join(f"  {p}" for p in problems))

@@ -81,7 +81,10 @@ stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5s
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
-if [ -f "$stamp" ] && ! needs_wow64 "$prefix"; then exit 0; fi
+wine_version="$("$WINE" --version 2>/dev/null || true)"
+# A linked copy is current only while the Wine that made its shared files is.
+linked_current() { [ ! -f "$1/.zembrik-linked" ] || [ "$(cat "$1/.zembrik-linked")" = "$wine_version" ]; }
+if [ -f "$stamp" ] && ! needs_wow64 "$prefix" && linked_current "$prefix"; then exit 0; fi
 
 # The locale and the profile's name are fixed when the prefix is made. They
 # are compared by value: the file's text depends on the locale that wrote it.
@@ -117,25 +120,32 @@ boot() {
   fi
 }
 
-if [ -d "$prefix/drive_c" ]; then
+# A prefix that shares its system folders with its bare prefix (below) is
+# made again from it rather than booted in place, where wineboot would
+# rewrite the files it shares.
+if [ -d "$prefix/drive_c" ] && [ ! -f "$prefix/.zembrik-linked" ]; then
   boot "$prefix"
 else
   # A new prefix is a copy of a bare one that wineboot made once for its
   # locale and user, beside it: the settings below are all that tell the
   # prefixes apart, and a wineboot takes one or two minutes under the
-  # emulator where a copy takes seconds. The bare prefix is made under a
-  # lock, so that prefixes made side by side wait for the same one.
+  # emulator where a copy takes seconds. The copy shares the bare one's
+  # system folders (zembrik_copy_prefix), so it costs 30 MB of disk, not 1.3
+  # GB. The bare prefix is made under a lock, so that prefixes made side by
+  # side wait for the same one, and made again for another version of Wine
+  # (whose wineboot would otherwise update the shared files in place).
   base="$(dirname "$prefix")/wine-bare${locale:+-$locale}${user:+-$user}-x86_64"
   (
     exec 8>"$base.lock" 7>&-
     flock 8
-    if [ ! -f "$base/.zembrik-bare" ] || needs_wow64 "$base"; then
-      rm -f "$base/.zembrik-bare"
+    if [ "$(cat "$base/.zembrik-bare" 2>/dev/null)" != "$wine_version" ] || needs_wow64 "$base"; then
+      rm -rf --one-file-system "$base"
       boot "$base"
-      touch "$base/.zembrik-bare"
+      printf '%s\n' "$wine_version" >"$base/.zembrik-bare"
+      zembrik_share_with_siblings "$base"
     fi
     rm -rf --one-file-system "$prefix.partial" "$prefix"
-    cp -a "$base" "$prefix.partial"
+    zembrik_copy_prefix "$base" "$prefix.partial"
     rm -f "$prefix.partial/.zembrik-bare"
     mv "$prefix.partial" "$prefix"
   )

@@ -59,6 +59,7 @@ rm -rf "$prefix"
 # add settings); nothing is left to build by now.
 doc_run 'bash scripts/build.sh i686'
 doc_run 'bash scripts/build.sh x86_64'
+doc_run '(cd build/host && ctest)'   # the test command's host build, made by then
 doc_run 'cmake --preset i686'
 doc_run 'cmake --build --preset i686'
 
@@ -81,6 +82,7 @@ doc_run '/usr/bin/python3 packaging/site.py build dist dist/site'
 doc_run '/usr/bin/python3 packaging/site.py check dist dist/site'
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
+doc_run 'python3 tests/docs/check_commands.py --static' >/dev/null
 
 echo "== every documented command ran or says why not"
 python3 "$root/tests/docs/check_commands.py" --root "$root" --log "$log" || failed=1

@@ -59,9 +59,13 @@ ZIP_ENTRIES = ["Zembrik.exe", "README.txt", "README.zh-TW.txt", "NOTICES.txt"]
 HAN = re.compile(r"[\u3400-\u9fff]")
 # What each users' README must tell, in its language.
 README_NEEDLES = {
-    "README.txt": ["Tab", "Enter", "Space", "keeps no settings", "Uninstall", "Traditional Chinese"],
-    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不儲存任何設定", "解除安裝", "繁體中文",
-                         "「開始」功能表"],
+    "README.txt": ["Tab", "Enter", "Space", "press Shift+Tab once", "keeps no settings",
+                   "Uninstall", "Traditional Chinese", "Windows 7 SP1", "Settings > Apps > Installed apps",
+                   "Settings > Apps > Apps & features", "Control Panel > Programs and Features"],
+    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "先按一次 Shift+Tab（或按兩次 Tab）選到「Start」",
+                         "不儲存任何設定", "沒有任何設定", "鍵盤操作", "解除安裝", "繁體中文", "「開始」功能表",
+                         "Windows 7 SP1 以上", "「設定」>「應用程式」>「已安裝的應用程式」",
+                         "「設定」>「應用程式」>「應用程式與功能」", "「控制台」>「程式和功能」"],
 }
 
 
@@ -184,7 +188,7 @@ def check_readme(name, data, version, needles, r):
     r.check("\n" not in text.replace("\r\n", "") and "\r" not in text.replace("\r\n", ""),
             f"{name} has line ends other than CRLF")
     r.check(text.endswith("\r\n"), f"{name} does not end with a line end")
-    r.check("@" not in text, f"{name} has a placeholder left")
+    r.check(re.search(r"@[A-Z_]+@", text) is None, f"{name} has a placeholder left")
     for needle in needles:
         r.check(needle in text, f"{name} does not mention {needle!r}")
 
@@ -310,6 +314,9 @@ def check_winget(directory, version, publisher, installer, settings, r, package=
     r.check(switches.get("Silent") == "/S" and switches.get("SilentWithProgress") == "/S",
             f"the silent switches are {switches}")
     r.check(one.get("ProductCode") == PRODUCT, f"ProductCode is {one.get('ProductCode')}, not the uninstall key's name")
+    # Windows 7 SP1 (6.1.7601) is the oldest Windows the program runs on.
+    r.check(str(one.get("MinimumOSVersion")) == "6.1.7601.0",
+            f"MinimumOSVersion is {one.get('MinimumOSVersion')}, not Windows 7 SP1's 6.1.7601.0")
     r.check(one.get("InstallerUrl") == settings["installer_url"],
             f"InstallerUrl is {one.get('InstallerUrl')}, not the setting {settings['installer_url']}")
     apps = (inst.get("AppsAndFeaturesEntries") or [{}])[0]
@@ -330,6 +337,18 @@ def check_winget(directory, version, publisher, installer, settings, r, package=
         r.check(HAN.search(str(chinese.get(field, ""))) is not None, f"{name}: {field} is not in Chinese")
     # As the README of Taiwan says it.
     r.check("不儲存任何設定" in str(chinese.get("Description", "")), f"{name}: the description does not say 不儲存任何設定")
+    # Who made it and how to reach them, in each locale, from the release's
+    # settings; the licence in the locale's words, where it is a word.
+    for doc_name, doc in (kinds["defaultLocale"], kinds["locale"]):
+        r.check(doc.get("Author") == publisher, f"{doc_name}: the author is {doc.get('Author')}, not {publisher}")
+        text = str(doc.get("Description", ""))
+        r.check(settings["contact"] in text and publisher in text,
+                f"{doc_name}: the description does not give the maker and the contact {settings['contact']}")
+        r.check("Windows 7 SP1" in text, f"{doc_name}: the description does not say Windows 7 SP1")
+    license_zh = str(chinese.get("License", ""))
+    r.check(HAN.search(license_zh) is not None or re.fullmatch(r"[A-Za-z0-9.+-]+( (AND|OR|WITH) [A-Za-z0-9.+-]+)*",
+                                                                license_zh) and license_zh != "Proprietary",
+            f"{name}: the licence {license_zh!r} is an English word, not Chinese")
     tags = chinese.get("Tags") or []
     r.check(tags and all(HAN.search(t) and len(t) <= 40 and " " not in t for t in tags),
             f"{name}: the tags are not Chinese words of at most 40 characters: {tags}")
@@ -581,11 +600,11 @@ def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
     under the environment)."""
     out = subprocess.run(
-        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL" '
-         '"$ZEMBRIK_MSI_URL"', "_", os.path.join(ROOT, "packaging", "release.conf")],
+        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL" '
+         '"$ZEMBRIK_MSI_URL" "$ZEMBRIK_CONTACT"', "_", os.path.join(ROOT, "packaging", "release.conf")],
         capture_output=True, text=True, check=True).stdout
-    installer_url, notes_url, msi_url = out.split("\n")[:3]
-    return {"installer_url": installer_url, "release_notes_url": notes_url, "msi_url": msi_url}
+    installer_url, notes_url, msi_url, contact = out.split("\n")[:4]
+    return {"installer_url": installer_url, "release_notes_url": notes_url, "msi_url": msi_url, "contact": contact}
 
 
 def main():

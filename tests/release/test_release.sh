@@ -42,6 +42,25 @@ else
   fail "scripts/release.sh"
 fi
 
+echo "== publishing: refused while the addresses are placeholders, a copy of the home page once they are set"
+if bash "$root/scripts/release.sh" --out "$out/first" --publish "$out/published" >"$out/publish.log" 2>&1; then
+  fail "release.sh --publish published a release whose addresses are placeholders"
+elif [ -e "$out/published" ] || ! grep -q 'placeholder addresses' "$out/publish.log"; then
+  fail "release.sh --publish of a placeholder release: $(head -n 1 "$out/publish.log")"
+else
+  echo "placeholders: refused ($(head -n 1 "$out/publish.log"))"
+fi
+if ZEMBRIK_CONTACT=zembrik@school.test ZEMBRIK_INSTALLER_URL=https://school.test/Zembrik-setup.exe \
+   ZEMBRIK_MSI_URL=https://school.test/Zembrik.msi ZEMBRIK_RELEASE_NOTES_URL= \
+   bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/addressed" >"$out/addressed.log" 2>&1 &&
+   ! grep -q '^note: .*placeholder' "$out/addressed.log" &&
+   bash "$root/scripts/release.sh" --out "$out/addressed" --publish "$out/published" >>"$out/addressed.log" 2>&1 &&
+   diff -r "$out/addressed/site" "$out/published" >/dev/null; then
+  echo "addresses set: published, the same files as the release's site/"
+else
+  fail "release.sh --publish of a release with its addresses set (see $out/addressed.log)"
+fi
+
 echo "== an output path that holds what no release writes is refused and left as it was"
 mkdir -p "$out/foreign"
 echo "sums of something else" >"$out/foreign/SHA256SUMS"
@@ -202,7 +221,7 @@ else
       fail "the prefix of locale ${shown_locale:-$own} could not be made"; continue
     fi
     rm -rf "$out/prefix"
-    cp -a "$base" "$out/prefix"
+    zembrik_copy_prefix "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" --locale "$locale" "${args[@]}" ||
       fail "installing, running and uninstalling under Wine in $language (test_install.py)"
@@ -211,7 +230,7 @@ else
     # The per-machine package speaks English and Traditional Chinese only.
     case "$language" in en|zh-TW) ;; *) continue ;; esac
     echo "== the per-machine package, in a prefix of display language $language"
-    cp -a "$base" "$out/prefix"
+    zembrik_copy_prefix "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_msi.py" --language "$language" \
       --msi "$out/first/Zembrik-$version.msi" --older "$out/older.msi" --setup "$out/first/Zembrik-$version-setup.exe" \
