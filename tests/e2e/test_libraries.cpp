@@ -3,7 +3,7 @@
 // flags; Wine has both whatever Windows it reports, so the test build is told
 // to act as such a system (ZEMBRIK_TEST_WITHOUT_KB2533623) and must start,
 // count and close as always, with the libraries it loads itself taken from
-// the system directory by their full paths.
+// the system directory by their full paths, never from its own folder.
 #include <gtest/gtest.h>
 
 #include "Driver.h"
@@ -81,22 +81,38 @@ void PrintTo(const SystemKind& kind, std::ostream* out) {
     *out << kind.what;
 }
 
+// Two of the libraries the program loads itself: the theme library, loaded
+// when the window is made, and the accessibility library, when the first
+// reader asks.
+const wchar_t* const kLibraries[] = {L"uxtheme.dll", L"oleacc.dll"};
+// The one planted beside the program. A planted theme library would be taken
+// before the program runs: Wine's common controls, which the exe imports,
+// import the theme library, and the loader looks for it in the exe's folder
+// first.
+const wchar_t* const kPlanted = L"oleacc.dll";
+
 class Libraries : public ::testing::TestWithParam<SystemKind> {};
 
 TEST_P(Libraries, TheProgramStartsCountsClosesAndTakesItsLibrariesFromTheSystemDirectory) {
     const SystemKind& kind = GetParam();
+    // A copy of the test build with a library of the name of one it loads
+    // itself lying beside it, as a planted library would: the folder of the
+    // exe is the first place that a search by name looks in.
+    const ScratchDir dir;
+    const std::wstring exe = dir / L"Zembrik_probe.exe";
+    ASSERT_TRUE(CopyFileW(ProbeBuild().c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((ProgramDirectory() + L"e2e_planted.dll").c_str(), (dir / kPlanted).c_str(), FALSE));
     std::optional<Program> started;
     {
         const ScopedVariable hook(L"ZEMBRIK_TEST_WITHOUT_KB2533623", kind.hook);
-        started.emplace(ProbeBuild());
+        started.emplace(exe);
     }
     Program& program = *started;
     ASSERT_NE(program.Window(), nullptr) << program.Problem();
     EXPECT_EQ(AskProbe(program, L"Zembrik.LiveHandles", 5), kind.search)
         << "how the system libraries are found (1 by the search flags, 2 by their full paths)";
 
-    // The theme library is loaded when the window is made; the accessibility
-    // library when the first reader asks.
+    // A reader asks.
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     IAccessible* root = nullptr;
     EXPECT_EQ(AccessibleObjectFromWindow(program.Window(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
@@ -104,7 +120,7 @@ TEST_P(Libraries, TheProgramStartsCountsClosesAndTakesItsLibrariesFromTheSystemD
               S_OK);
     if (root) root->Release();
     CoUninitialize();
-    for (const wchar_t* library : {L"uxtheme.dll", L"oleacc.dll"}) {
+    for (const wchar_t* library : kLibraries) {
         const auto directory = ModuleDirectory(program.ProcessId(), library);
         ASSERT_TRUE(directory) << library << " is not loaded";
         EXPECT_TRUE(IsSystemDirectory(*directory)) << library << " came from " << *directory;
