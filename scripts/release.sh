@@ -21,7 +21,9 @@
 #                                  whose contact or download addresses are still
 #                                  the placeholders of packaging/release.conf
 #
-# VERSION is the four numbers of the exe's version resource (src/res/version.h).
+# VERSION is the four numbers of the exe's version resource (src/res/version.h);
+# it must raise the first three over the last one of packaging/released-versions,
+# or be that one again (a rebuild).
 # Two runs from one commit give the same bytes: times come from the commit
 # (SOURCE_DATE_EPOCH), unless the release is signed. It is signed with
 # Authenticode when ZEMBRIK_SIGN_PKCS12 names a PKCS#12 file
@@ -159,6 +161,8 @@ if ! report="$("$py" "$root/tests/hardening/check_pe.py" "$exe")"; then
 fi
 
 version="$("$py" "$pack/release.py" version "$exe")"
+# Newer than the last released version by Windows Installer's comparison, or that one again.
+"$py" "$pack/release.py" check-version "$version"
 publisher="$("$py" "$pack/release.py" publisher "$root/src/ufZembrik.dfm")"
 zlib_h="$(sed -n 's/^ZLIB_INCLUDE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")/zlib.h"
 licence=()

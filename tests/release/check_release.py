@@ -51,6 +51,7 @@ winget = load("winget", "packaging", "winget.py")
 release = load("release", "packaging", "release.py")
 msi = load("msi", "packaging", "msi.py")
 site = load("site", "packaging", "site.py")
+msi_rules = load("msi_rules", "tests", "release", "msi_rules.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
@@ -372,16 +373,7 @@ def check_winget_module(path, facts, r):
                      facts.path("msi"))
 
 
-def msi_tables(path, *names):
-    """Tables of an MSI as msiinfo exports them: name -> [row dicts]."""
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC")
-    tables = {}
-    for name in names:
-        lines = subprocess.run(["msiinfo", "export", path, name], capture_output=True, text=True, env=env,
-                               check=True).stdout.splitlines()
-        columns = lines[0].split("\t")
-        tables[name] = [dict(zip(columns, l.split("\t"))) for l in lines[3:] if l]
-    return tables
+msi_tables = msi_rules.export
 
 
 def msi_summary(path):
@@ -390,16 +382,17 @@ def msi_summary(path):
     return dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
 
 
-TABLES = ("Property", "Component", "Directory", "File", "Shortcut", "Registry", "Upgrade", "LaunchCondition",
-          "CustomAction", "FeatureComponents", "Icon")
+TABLES = tuple(sorted(set(msi_rules.TABLES) | {"CustomAction", "FeatureComponents", "Icon", "InstallExecuteSequence"}))
 
 
 def check_msi(path, version, publisher, epoch, exe, signed, r):
     """The per-machine package, read back from its tables and summary."""
     t = msi_tables(path, *TABLES)
     props = {row["Property"]: row["Value"] for row in t["Property"]}
+    # Both codes are the build's: the same from the same inputs, others from others.
+    product_code, package_code = msi.codes(version, publisher, sha256(exe), epoch)
     want = {"ALLUSERS": "1", "ProductName": PRODUCT, "ProductVersion": version, "Manufacturer": publisher,
-            "ProductCode": msi.product_code(version), "UpgradeCode": msi.UPGRADE_CODE,
+            "ProductCode": product_code, "UpgradeCode": msi.UPGRADE_CODE,
             "ARPNOMODIFY": "1", "ARPNOREPAIR": "1", "ARPPRODUCTICON": "Zembrik.ico",
             "REBOOT": "ReallySuppress", "MSIRESTARTMANAGERCONTROL": "Disable"}
     wrong = {k: props.get(k) for k, v in want.items() if props.get(k) != v}
@@ -414,11 +407,25 @@ def check_msi(path, version, publisher, epoch, exe, signed, r):
     # needing no elevation, i.e. one that installs per user.
     r.check(summary.get("Source", "").split()[0] == "2", f"the summary's word count is {summary.get('Source')}, not 2")
     r.check(summary.get("Author") == publisher, f"the summary's author is {summary.get('Author')}")
+    r.check(summary.get("Revision number (UUID)") == package_code,
+            f"the package code {summary.get('Revision number (UUID)')} is not the build's {package_code}")
     when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%a %b %e %H:%M:%S %Y")
     if not signed:
         r.check(summary.get("Created") == when and summary.get("Last saved") == when,
                 f"the summary's times {summary.get('Created')}, {summary.get('Last saved')} are not the commit's {when}")
-    r.check(not t["CustomAction"], f"the package runs custom actions: {t['CustomAction']}")
+    # One custom action, a property set (type 51, no code): ARPINSTALLLOCATION, the
+    # entry's InstallLocation, the folder as resolved once costing is done, before
+    # the product is registered.
+    actions = [(a["Action"], a["Type"], a["Source"], a["Target"]) for a in t["CustomAction"]]
+    r.check(actions == [(msi.SET_INSTALL_LOCATION, "51", "ARPINSTALLLOCATION", "[INSTALLDIR]")],
+            f"the package's custom actions are not the one that sets ARPINSTALLLOCATION: {actions}")
+    sequence = {a["Action"]: int(a["Sequence"]) for a in t["InstallExecuteSequence"] if a["Sequence"]}
+    at = sequence.get(msi.SET_INSTALL_LOCATION, 0)
+    r.check(sequence.get("CostFinalize", 1 << 30) < at < sequence.get("RegisterProduct", 0),
+            f"ARPINSTALLLOCATION is not set between CostFinalize and RegisterProduct: {at}")
+    # Windows' own validation (the ICEs) and its reading of the Upgrade table.
+    for problem in msi_rules.ice_problems(t) + msi_rules.upgrade_problems(t, version):
+        r.check(False, problem)
 
     # Every component has a key path and the GUID of the package's source; the
     # shortcut's components are installed one or the other, by the machine's language.
@@ -429,24 +436,32 @@ def check_msi(path, version, publisher, epoch, exe, signed, r):
                   if e.tag.endswith("}Component")}
     r.check(guids == source, f"the components' GUIDs {guids} are not Zembrik.wxs's {source}")
     conditions = {c["Component"]: c["Condition"] for c in t["Component"]}
-    r.check(conditions == {"Program": "", **msi.SHORTCUT_CONDITIONS}, f"the components' conditions: {conditions}")
+    r.check(conditions == {"Program": "", **msi.shortcut_conditions()}, f"the components' conditions: {conditions}")
+    # Traditional Chinese by the per-user installer's rule: Taiwan, Hong Kong, Macao
+    # and Chinese marked as traditional; English for the mainland and Singapore
+    # (the package's Big5 holds no Simplified Chinese) and everything else.
+    traditional = sorted(int(i) for i in re.findall(r"SystemLanguageID = (\d+)", conditions.get("ShortcutChinese", "")))
+    r.check(traditional == [1028, 3076, 5124, 31748], f"the Chinese shortcut's languages: {traditional}")
 
     dirs = {d["Directory"]: (d["Directory_Parent"], d["DefaultDir"]) for d in t["Directory"]}
     r.check(dirs.get("INSTALLDIR") == ("ProgramFilesFolder", PRODUCT),
             f"the program's folder is not [ProgramFilesFolder]Zembrik: {dirs.get('INSTALLDIR')}")
-    files = [(f["FileName"], f["Component_"], f["Version"]) for f in t["File"]]
-    r.check(files == [("Zembrik.exe", "Program", version)], f"the package's files: {files}")
+    files = [(f["FileName"], f["Component_"], f["Version"], f["Language"]) for f in t["File"]]
+    language = str(msi.exe_language(exe))
+    r.check(files == [("Zembrik.exe", "Program", version, language)], f"the package's files: {files}")
     shortcuts = sorted((s["Directory_"], s["Name"], s["Target"], s["WkDir"], s["Icon_"], s["Description"])
                        for s in t["Shortcut"])
     expected = sorted(("ProgramMenuFolder", PRODUCT, "[INSTALLDIR]Zembrik.exe", "INSTALLDIR", "Zembrik.ico", d)
                       for d in ("A one-minute countdown timer", msi.CHINESE))
     r.check(shortcuts == expected, f"the shortcuts: {shortcuts}")
-    # HKLM (2) only: nothing for a user's own registry.
-    r.check(all(row["Root"] == "2" for row in t["Registry"]), f"registry values outside HKLM: {t['Registry']}")
-    upgrade = sorted((u["UpgradeCode"], u["VersionMin"], u["VersionMax"], u["ActionProperty"]) for u in t["Upgrade"])
-    r.check(upgrade == sorted([(msi.UPGRADE_CODE, "", version, "WIX_UPGRADE_DETECTED"),
-                               (msi.UPGRADE_CODE, version, "", "WIX_DOWNGRADE_DETECTED")]),
-            f"the Upgrade table does not replace older versions and detect newer ones: {upgrade}")
+    # The machine's record of the shortcut under HKLM (2), and the shortcuts' key
+    # paths under HKCU (1), which the ICEs ask of them: nothing else.
+    values = sorted((row["Component_"], row["Root"], row["Key"], row["Name"], row["Value"]) for row in t["Registry"])
+    r.check(values == sorted([(f"{kind}{lang}", root, r"Software\Zembrik", name, value)
+                              for lang, value in (("English", "en"), ("Chinese", "zh-TW"))
+                              for kind, root, name in (("Record", "2", "StartMenuShortcut"),
+                                                       ("Shortcut", "1", "MachineShortcut"))]),
+            f"the package's registry values: {values}")
     r.check([c["Condition"] for c in t["LaunchCondition"]] == ["NOT WIX_DOWNGRADE_DETECTED"],
             f"the launch conditions do not refuse a downgrade: {t['LaunchCondition']}")
 
@@ -463,24 +478,35 @@ def check_msi_module(path, facts, r):
     with zipfile.ZipFile(facts.path("zip")) as z:
         exe = z.read("Zembrik.exe")
     this = check_msi(path, facts.version, facts.publisher, facts.epoch, exe, facts.signed, r)
-    # Another version's package of the same program: the same UpgradeCode and
-    # component GUIDs, its own ProductCode.
+    # Other packages of the same program: another version's, and another build
+    # of this version (another commit's time): the same UpgradeCode and
+    # component GUIDs, each its own ProductCode and package code. The same
+    # inputs again: the same bytes.
     other = "0.0.0.1" if facts.version != "0.0.0.1" else "0.0.0.2"
+    builds = {"another version": (other, facts.epoch), "another build": (facts.version, facts.epoch + 1),
+              "the same inputs": (facts.version, facts.epoch)}
+    mine = ({row["Property"]: row["Value"] for row in this["Property"]}, msi_summary(path))
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "Zembrik.exe"), "wb") as f:
             f.write(exe)
-        older = os.path.join(work, "older.msi")
         signing = {k: os.environ.pop(k) for k in ("ZEMBRIK_SIGN_PKCS12",) if k in os.environ}
         try:
-            msi.make(other, facts.publisher, os.path.join(work, "Zembrik.exe"), older, facts.epoch)
+            for what, (v, e) in builds.items():
+                made = os.path.join(work, f"{v}-{e}.msi")
+                msi.make(v, facts.publisher, os.path.join(work, "Zembrik.exe"), made, e)
+                that = msi_tables(made, "Property", "Component")
+                props = {row["Property"]: row["Value"] for row in that["Property"]}
+                code = msi_summary(made).get("Revision number (UUID)")
+                if what == "the same inputs":
+                    if not facts.signed:
+                        r.check(read(made) == read(path), "the package made again from the same inputs differs")
+                    continue
+                r.check(props["ProductCode"] != mine[0]["ProductCode"], f"{what} has this package's ProductCode")
+                r.check(code != mine[1].get("Revision number (UUID)"), f"{what} has this package's package code")
+                r.check(props["UpgradeCode"] == mine[0]["UpgradeCode"], f"{what} has another UpgradeCode")
+                r.check(that["Component"] == this["Component"], f"{what} has other components")
         finally:
             os.environ.update(signing)
-        that = msi_tables(older, "Property", "Component")
-    props = [{row["Property"]: row["Value"] for row in x["Property"]} for x in (this, that)]
-    r.check(props[0]["ProductCode"] != props[1]["ProductCode"],
-            f"versions {facts.version} and {other} have one ProductCode")
-    r.check(props[0]["UpgradeCode"] == props[1]["UpgradeCode"], f"versions {facts.version} and {other} differ in UpgradeCode")
-    r.check(this["Component"] == that["Component"], f"the components differ between versions {facts.version} and {other}")
 
 
 def check_sbom_module(path, facts, r):
@@ -581,7 +607,7 @@ def check_winget_msi(entry, version, publisher, package, settings, r):
             f"the package's InstallerUrl is {entry.get('InstallerUrl')}, not the setting {settings['msi_url']}")
     switches = entry.get("InstallerSwitches") or {}
     r.check("/S" not in switches.values(), f"the package would be given the per-user installer's switches: {switches}")
-    code = msi.product_code(version)
+    code = msi.product_code_of(package)
     r.check(entry.get("ProductCode") == code, f"the package's ProductCode is {entry.get('ProductCode')}, not {code}")
     apps = (entry.get("AppsAndFeaturesEntries") or [{}])[0]
     r.check(apps == {"DisplayName": PRODUCT, "Publisher": publisher, "DisplayVersion": version, "ProductCode": code,
