@@ -94,7 +94,7 @@ zembrik_release_prefixes() {
 # locale ("-" for the caller's own) or else the language's first, with its
 # display language and profile; prints its path.
 zembrik_release_prefix() {
-  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script dir options=(plain --undecorated)
+  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script dir options=(plain --undecorated --edit-han)
   local locale="" user="" found=""
   script="$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
   mkdir -p "$cache" || return 1
