@@ -30,16 +30,24 @@ background "a long job" bash -c 'echo "the long job began"; exec -a $marker-job 
 step "a step that fails" two_commands
 step "a step that passes" bash -c 'echo "NOT TESTED: a part of it"; touch "$scratch/passed"'
 step "a step that skips" bash -c 'echo "not here"; exit 77'
+step "a step with much output" bash -c 'seq -f "line %g of its output" 2000; echo "NOT TESTED: its last line"'
 if [ "\${1:-}" = signal ]; then step "a step that is stopped" bash -c 'exec -a $marker-step sleep 600'; fi
 false
 step "a step after the failure" true
 SCRIPT
-timeout 120 bash "$scratch/command.sh" >"$scratch/out" 2>&1 && fail "the command did not end non-zero"
+# The summary must hold what a step printed last, however late what shows the
+# output gets to it (on a loaded machine, or behind a slow terminal): here a
+# tee that starts a second late.
+mkdir -p "$scratch/slow"
+printf '#!/bin/sh\nsleep 1\nexec /usr/bin/tee "$@"\n' >"$scratch/slow/tee"
+chmod +x "$scratch/slow/tee"
+PATH="$scratch/slow:$PATH" timeout 120 bash "$scratch/command.sh" >"$scratch/out" 2>&1 && fail "the command did not end non-zero"
 out="$(cat "$scratch/out")"
 [ ! -e "$scratch/reached" ] || fail "a step went on after its first failing command"
 [ -e "$scratch/passed" ] || fail "the step after a failed one did not run"
 for line in "FAILED: a step that fails (exit code 1" "SKIPPED: a step that skips: skipped (not here)" \
-            "a step that passes: NOT TESTED: a part of it" "FAILED: the test command itself ended early with code 1" \
+            "a step that passes: NOT TESTED: a part of it" "a step with much output: NOT TESTED: its last line" \
+            "FAILED: the test command itself ended early with code 1" \
             "FAILED: the background job: a long job (ended unfinished" "the long job began" \
             "FAILED: the background job: a job that ends (exit code 3" "the first job ran" "in all"; do
   grep -qF -- "$line" <<<"$out" || fail "the summary lacks: $line"
