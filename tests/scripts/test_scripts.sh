@@ -7,7 +7,8 @@
 #   with the summary, the background jobs told to end and their logs shown;
 # - scripts/e2e-run.sh: every early end writes its reason into the summary
 #   file (a missing program, a prefix that is not known, a lock held by
-#   another run); stopped by a signal, it ends its groups and holds no lock;
+#   another run, a display that did not start); stopped by a signal, it ends
+#   its groups and holds no lock;
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
 #   whatever locale wrote it.
 set -euo pipefail
@@ -100,11 +101,20 @@ if [ "$(zembrik_wine_major)" = 8 ]; then
   rm -f "$scratch/summary"
 fi
 
-echo "== e2e-run.sh: stopped by a signal, it ends both groups and holds no lock"
+echo "== e2e-run.sh: a display that did not start; stopped by a signal, it ends both groups and holds no lock"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 built="$root/build/x86_64/e2e_tests.exe"
 if [ "$(zembrik_wine_major)" = 8 ] && [ -f "$built" ] && [ -f "$root/build/$ZEMBRIK_ARCH/Zembrik_probe.exe" ] &&
    [ -d "$cache/wine-e2e-x86_64/drive_c" ] && [ -d "$cache/wine-e2e-zhtw-x86_64/drive_c" ]; then
+  # A display that does not start: xvfb-run fails before its command runs.
+  mkdir -p "$scratch/no-display"
+  printf '#!/bin/sh\necho "xvfb-run: the display did not start" >&2\nexit 1\n' >"$scratch/no-display/xvfb-run"
+  chmod +x "$scratch/no-display/xvfb-run"
+  PATH="$scratch/no-display:$PATH" ZEMBRIK_E2E_SUMMARY="$scratch/summary" ZEMBRIK_E2E_PREFIXES=design \
+    bash "$root/scripts/e2e-run.sh" "$built" --gtest_filter="$marker.*" >"$scratch/e2e.out" 2>&1 &&
+    fail "a run whose display did not start passed"
+  expect_reason "a display that did not start" "the prefixes design: xvfb-run ended with code 1 before their tests ran"
+
   ZEMBRIK_E2E_SUMMARY="$scratch/summary" ZEMBRIK_E2E_PREFIXES="design zhtw" \
     bash "$root/scripts/e2e-run.sh" "$built" --gtest_filter="Countdown.*:$marker.*" >"$scratch/e2e.out" 2>&1 & run=$!
   # Both groups' drivers running: this run's, by the name in their filter.
@@ -120,7 +130,7 @@ if [ "$(zembrik_wine_major)" = 8 ] && [ -f "$built" ] && [ -f "$root/build/$ZEMB
   done
   expect_reason "a signal" "stopped by a signal"
 else
-  echo "NOT TESTED: e2e-run.sh stopped by a signal (needs the builds and the design and zhtw prefixes of Wine 8)"
+  echo "NOT TESTED: e2e-run.sh without a display, and stopped by a signal (needs the builds and the design and zhtw prefixes of Wine 8)"
 fi
 
 echo "== a prefix's identity, by value whatever locale wrote it"
