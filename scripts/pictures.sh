@@ -60,7 +60,6 @@ for language in en zh-TW; do
     [ -f "$f" ] && cp --remove-destination "$f" "$work/prefix-$language/"
   done
 done
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 export WINE WINESERVER root work shots exe design
 
 echo "== taking the pictures under $("$WINE" --version) ($ZEMBRIK_I386_ROUTE)"

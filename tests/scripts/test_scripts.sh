@@ -9,6 +9,8 @@
 #   file (a missing program, a prefix that is not known, a lock held by
 #   another run, a display that did not start); stopped by a signal, it ends
 #   its groups and holds no lock;
+# - scripts/wine-env.sh turns off Wine's menu builder: a shortcut made in the
+#   design prefix leaves the home as it was;
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
 #   whatever locale wrote it.
 set -euo pipefail
@@ -132,6 +134,42 @@ if [ "$(zembrik_wine_major)" = 8 ] && [ -f "$built" ] && [ -f "$root/build/$ZEMB
 else
   echo "NOT TESTED: e2e-run.sh without a display, and stopped by a signal (needs the builds and the design and zhtw prefixes of Wine 8)"
 fi
+
+echo "== Wine's menu builder is off: a shortcut in the Start menu leaves the home alone"
+# A shortcut made in the design prefix's Start menu, as an installer makes
+# one, in the environment that scripts/wine-env.sh gives Wine: the shortcut is
+# made in the prefix, and nothing is written into the home (the menu builder
+# would mirror it there as .desktop, .menu and icon files).
+if [ "$(zembrik_wine_major)" = 8 ] && [ -d "$cache/wine-e2e-x86_64/drive_c" ]; then
+  home="$scratch/home"
+  mkdir -p "$home"
+  cat >"$scratch/shortcut.js" <<'EOF'
+var shell = new ActiveXObject("WScript.Shell");
+var menu = shell.Environment("PROCESS").Item("APPDATA") + "\\Microsoft\\Windows\\Start Menu\\Programs";
+var link = shell.CreateShortcut(menu + "\\" + WScript.Arguments(0) + ".lnk");
+link.TargetPath = "C:\\windows\\notepad.exe";
+link.Save();
+EOF
+  # Under the prefix's lock, which nothing that runs Wine inherits (-o).
+  flock -o "$cache/e2e-design.lock" env -u WINEDLLOVERRIDES -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" bash -c '
+    source "$1/scripts/wine-env.sh"
+    zembrik_use_prefix "$2"
+    code=0
+    "$WINE" cscript //nologo "$3" "$4" || code=$?
+    "$WINESERVER" -w
+    made="$(find "$WINEPREFIX/drive_c/users" -name "$4.lnk")"
+    [ -n "$made" ] || { echo "no shortcut in the Start menu"; code=1; }
+    find "$WINEPREFIX/drive_c/users" -name "$4.lnk" -delete
+    exit "$code"' _ "$root" "$cache/wine-e2e-x86_64" "Z:${scratch//\//\\}\\shortcut.js" "$marker" ||
+    fail "the shortcut was not made in the prefix"
+  left="$(cd "$home" && find . -mindepth 1 | head -n 5)"
+  [ -z "$left" ] || fail "Wine wrote into the home: $(echo $left)"
+else
+  echo "NOT TESTED: Wine's menu builder off (needs the design prefix of Wine 8)"
+fi
+# A caller's own overrides are kept, the menu builder's added.
+[ "$(WINEDLLOVERRIDES="d3d11=n" bash -c 'source "$1/scripts/wine-env.sh"; echo "$WINEDLLOVERRIDES"' _ "$root")" = \
+  "d3d11=n;winemenubuilder.exe=d" ] || fail "a caller's WINEDLLOVERRIDES does not turn off the menu builder"
 
 echo "== a prefix's identity, by value whatever locale wrote it"
 user="教師一"
