@@ -9,6 +9,7 @@
 #   file (a missing program, a prefix that is not known, a lock held by
 #   another run, a display that did not start); stopped by a signal, it ends
 #   its groups and holds no lock;
+# - scripts/pictures.sh waits for the design prefix's lock as a run does;
 # - scripts/wine-env.sh turns off Wine's menu builder: a shortcut made in the
 #   design prefix leaves the home as it was;
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
@@ -87,11 +88,32 @@ expect_reason "no programs" "no $scratch/no programs/Zembrik.exe"
 e2e env ZEMBRIK_E2E_PREFIXES=nosuch && fail "a run in an unknown prefix passed"
 expect_reason "an unknown prefix" "unknown prefix nosuch"
 mkdir -p "$scratch/cache/zembrik"
-flock "$scratch/cache/zembrik/e2e-plain.lock" sleep 30 & holder=$!
-sleep 0.5
-e2e env ZEMBRIK_E2E_PREFIXES=plain && fail "a run whose prefix another run holds passed"
+# Another run's lock, held by this shell (a holder in the background would
+# outlive the test, and keep its output open).
+exec {held}>"$scratch/cache/zembrik/e2e-plain.lock"
+flock "$held"
+e2e env ZEMBRIK_E2E_PREFIXES=plain {held}>&- && fail "a run whose prefix another run holds passed"
 expect_reason "a lock held by another run" "another end-to-end run holds"
-kill "$holder" 2>/dev/null || true
+exec {held}>&-
+
+# pictures.sh takes its pictures in the end-to-end tests' design prefix, and
+# ends every program there: it waits for that prefix's lock as a run does,
+# and gives up, saying so, before it makes or touches a prefix.
+if [ "$ZEMBRIK_ARCH" = i686 ]; then
+  exec {held}>"$scratch/cache/zembrik/e2e-design.lock"
+  flock "$held"
+  code=0
+  XDG_CACHE_HOME="$scratch/cache" ZEMBRIK_E2E_LOCK_WAIT=1 timeout 100 bash "$root/scripts/pictures.sh" --check \
+    >"$scratch/pictures.out" 2>&1 {held}>&- || code=$?
+  exec {held}>&-
+  if [ "$code" -eq 0 ] || [ "$code" -eq 124 ] || ! grep -qF "another end-to-end run holds" "$scratch/pictures.out"; then
+    tail -n 5 "$scratch/pictures.out"; fail "pictures.sh did not stop at the design prefix's lock (exit code $code)"
+  fi
+  made="$(cd "$scratch/cache/zembrik" && ls -d wine-* 2>/dev/null || true)"
+  [ -z "$made" ] || fail "pictures.sh made prefixes while another run held the design prefix: $made"
+else
+  echo "NOT TESTED: pictures.sh waits for the design prefix's lock (it takes pictures of the 32-bit product only)"
+fi
 
 if [ "$(zembrik_wine_major)" = 8 ]; then
   # As a user who is not root, the other generation is skipped (ctest's 77),
