@@ -12,6 +12,8 @@
 # - scripts/pictures.sh waits for the design prefix's lock as a run does;
 # - scripts/wine-env.sh turns off Wine's menu builder: a shortcut made in the
 #   design prefix leaves the home as it was;
+# - test_root.sh's go-ahead through a FIFO fails, rather than waits for ever,
+#   where no command reads it (tests/scripts/fifo.sh);
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
 #   whatever locale wrote it.
 set -euo pipefail
@@ -192,6 +194,21 @@ fi
 # A caller's own overrides are kept, the menu builder's added.
 [ "$(WINEDLLOVERRIDES="d3d11=n" bash -c 'source "$1/scripts/wine-env.sh"; echo "$WINEDLLOVERRIDES"' _ "$root")" = \
   "d3d11=n;winemenubuilder.exe=d" ] || fail "a caller's WINEDLLOVERRIDES does not turn off the menu builder"
+
+echo "== a go-ahead through a FIFO (test_root.sh's), bounded"
+# The command at the FIFO's other end reads it; one that failed before it
+# opened the FIFO leaves the sender failing within its bound, not waiting
+# for ever (the outer timeout stands for "for ever").
+source "$root/tests/scripts/fifo.sh"
+mkfifo "$scratch/go"
+( read -r go <"$scratch/go"; echo "$go" >"$scratch/got" ) & reader=$!
+fifo_send "$scratch/go" "go ahead" 10 || fail "fifo_send did not reach the command that reads the FIFO"
+wait "$reader"
+[ "$(cat "$scratch/got")" = "go ahead" ] || fail "the command read \"$(cat "$scratch/got")\" from the FIFO"
+code=0 start=$SECONDS
+timeout 20 bash -c 'source "$1"; fifo_send "$2" "go ahead" 1' _ "$root/tests/scripts/fifo.sh" "$scratch/go" || code=$?
+if [ $((SECONDS - start)) -ge 20 ]; then fail "fifo_send waited for ever for a reader that never came"
+elif [ "$code" -eq 0 ]; then fail "fifo_send succeeded with no one reading the FIFO"; fi
 
 echo "== a prefix's identity, by value whatever locale wrote it"
 user="教師一"
