@@ -187,7 +187,7 @@ EOF
     exit "$code"' _ "$root" "$cache/wine-e2e-x86_64" "Z:${scratch//\//\\}\\shortcut.js" "$marker" ||
     fail "the shortcut was not made in the prefix"
   left="$(cd "$home" && find . -mindepth 1 | head -n 5)"
-  [ -z "$left" ] || fail "Wine wrote into the home: $(echo $left)"
+  [ -z "$left" ] || fail "Wine wrote into the home: ${left//$'\n'/ }"
 else
   echo "NOT TESTED: Wine's menu builder off (needs the design prefix of Wine 8)"
 fi
