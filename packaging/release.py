@@ -3,6 +3,10 @@
 bytes from the same inputs:
 
     release.py version EXE              the four numbers of the exe's version resource
+    release.py check-version VERSION [RELEASED]
+                                        refuses a version that Windows Installer would not
+                                        see as newer than the last released one, or as
+                                        that one itself (RELEASED: packaging/released-versions)
     release.py publisher DFM            the studio named in the window's credit line
     release.py nsis-defines OUT KEY=VALUE...
                                         the installer's settings, as an NSIS header
@@ -21,7 +25,8 @@ bytes from the same inputs:
                                         into OUT, from the exe, READMEs and notices in
                                         STAGE; KEY=VALUE: version, publisher, and the
                                         settings of packaging/release.conf (winget_id,
-                                        installer_url, msi_url, release_notes_url, license),
+                                        installer_url, msi_url, release_notes_url, license,
+                                        contact),
                                         build (the build's folder, for its link map)
     release.py owned                    what a release writes in its output directory,
                                         one "f GLOB" (a file) or "d NAME" (a directory) a line
@@ -49,6 +54,12 @@ def epoch():
     return int(value)
 
 
+def release_date():
+    """The release's date (ISO, UTC), the commit's: the manifests and the home
+    page give it."""
+    return datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
+
+
 def pairs(args):
     """KEY=VALUE arguments as a dict (values may hold '=')."""
     result = {}
@@ -71,6 +82,49 @@ def version_of(data):
         return None
     ms, ls = fixed[0].ProductVersionMS, fixed[0].ProductVersionLS
     return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+
+
+RELEASED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "released-versions")
+
+
+def released_versions(path=RELEASED):
+    with open(path, encoding="utf-8") as f:
+        lines = [l.split("#", 1)[0].strip() for l in f]
+    return [l for l in lines if l]
+
+
+def version_problem(version, released):
+    """Why VERSION cannot be released after the versions RELEASED, or None.
+    Windows Installer compares only the first three numbers of a
+    ProductVersion when it looks for related products (and each must fit:
+    255.255.65535): a version that differs from the last only in the fourth
+    would install beside it. The same version again is a rebuild of it,
+    which replaces the earlier build."""
+    def numbers(v):
+        if not re.fullmatch(r"\d+\.\d+\.\d+\.\d+", v):
+            return None
+        return tuple(int(x) for x in v.split("."))
+
+    this = numbers(version)
+    if this is None:
+        return f"the version {version!r} is not four numbers"
+    if this[0] > 255 or this[1] > 255 or this[2] > 65535:
+        return f"the version {version} exceeds Windows Installer's largest, 255.255.65535"
+    known = [numbers(v) for v in released]
+    if None in known:
+        return f"the released versions hold one that is not four numbers: {released}"
+    if not known or this in known:
+        return None
+    last = max(known)
+    shown = ".".join(map(str, last))
+    if this[:3] == last[:3]:
+        return (f"the version {version} differs from the released {shown} only in its fourth number, "
+                "which Windows Installer does not compare: it could not tell the two apart (each would replace "
+                "the other as a rebuild of one version). Raise the third number (src/res/version.h)")
+    if this[:3] < last[:3]:
+        return (f"the version {version} is not above the released {shown} in its first three numbers: "
+                "Windows Installer would refuse it as a downgrade")
+    return None
 
 
 def version(exe):
@@ -185,13 +239,13 @@ def sha256(path):
 def write_winget(directory, v):
     import winget  # beside this file
 
-    released = datetime.datetime.fromtimestamp(epoch(), datetime.timezone.utc).date().isoformat()
+    released = release_date()
     package = None
     if v.get("msi"):
         import msi  # beside this file
 
         package = {"url": v["msi_url"], "sha256": sha256(v["msi"]).upper(),
-                   "product_code": msi.product_code(v["version"]), "upgrade_code": msi.UPGRADE_CODE}
+                   "product_code": msi.product_code_of(v["msi"]), "upgrade_code": msi.UPGRADE_CODE}
     files = winget.manifests(v, released, sha256(v["installer"]).upper(), package)
     os.makedirs(directory, exist_ok=True)
     for name, body in files.items():
@@ -287,6 +341,7 @@ def make_winget(r, path):
         "msi_url": r.values["msi_url"].replace("@VERSION@", r.version),
         "release_notes_url": r.values.get("release_notes_url", "").replace("@VERSION@", r.version),
         "license": r.values["license"],
+        "contact": r.values["contact"],
     })
 
 
@@ -316,7 +371,8 @@ def make_site(r, path):
     home = importlib.util.module_from_spec(found)
     found.loader.exec_module(home)
 
-    home.build_site(r.out, path)
+    home.build_site(r.out, path, {"publisher": r.publisher, "released": release_date(),
+                                  "contact": r.values["contact"], "signed": bool(os.environ.get("ZEMBRIK_SIGN_PKCS12"))})
     problems = home.check_site(r.out, path)
     if problems:
         sys.exit("release.py: the home page:\n" + "\n".join(f"  {p}" for p in problems))
@@ -369,6 +425,10 @@ def main(argv):
     command, args = argv[1], argv[2:]
     if command == "version":
         print(version(args[0]))
+    elif command == "check-version":
+        problem = version_problem(args[0], released_versions(*args[1:2]))
+        if problem:
+            sys.exit(f"release.py: {problem}")
     elif command == "publisher":
         print(publisher(args[0]))
     elif command == "nsis-defines":

@@ -15,23 +15,33 @@ import json
 PRODUCT = "Zembrik"
 MANIFEST_VERSION = "1.6.0"
 
-# What the package says of itself, by locale.
+# What the package says of itself, by locale; {publisher} and {contact}
+# become the release's.
 DESCRIPTIONS = {
     "en-US": {
         "PackageName": PRODUCT,
-        "ShortDescription": "A one-minute countdown timer for the classroom.",
+        "ShortDescription": "A one-minute classroom countdown timer for Windows.",
         "Description": "One window with a large 1:00 that counts down to 0:00 once Start is pressed and "
-                       "sounds the system's alert at zero; Reset shows 1:00 again. It keeps no settings.",
+                       "sounds the system's alert at zero; Reset shows 1:00 again. It keeps no settings. "
+                       "For Windows 7 SP1 and later. Made by {publisher}; contact: {contact}.",
         "Tags": ["timer", "countdown", "classroom"],
     },
     "zh-TW": {
         "PackageName": PRODUCT,
         "ShortDescription": "教室用的一分鐘倒數計時器。",
-        "Description": "視窗中央以大字顯示 1:00，按下 Start 後倒數到 0:00，歸零時發出系統提示音；"
-                       "按 Reset 回到 1:00。不儲存任何設定。",
+        "Description": "視窗中央以大字顯示 1:00，按下「Start」開始倒數，到 0:00 時響一聲系統提示音；"
+                       "按「Reset」回到 1:00。不儲存任何設定。適用於 Windows 7 SP1 以上。"
+                       "{publisher}製作，聯絡：{contact}。",
         "Tags": ["計時器", "倒數計時", "教室", "上課"],
     },
 }
+
+# The licence's name in a locale's own words, where it is a word and not an
+# SPDX identifier.
+LICENSE_NAMES = {"zh-TW": {"Proprietary": "專有軟體"}}
+
+# Windows 7 SP1, the oldest Windows the program runs on.
+MINIMUM_OS_VERSION = "6.1.7601.0"
 
 
 def yaml_document(schema, fields):
@@ -63,7 +73,7 @@ def yaml_document(schema, fields):
 
 def manifests(v, released, installer_sha256, msi=None):
     """File name -> text. v: id, version, publisher, installer_url, license,
-    release_notes_url (may be empty); released: the release's date (ISO);
+    contact, release_notes_url (may be empty); released: the release's date (ISO);
     installer_sha256: the installer's SHA-256 in hex; msi: the per-machine
     package, listed as a second installer (url, sha256, product_code,
     upgrade_code), or None."""
@@ -83,6 +93,7 @@ def manifests(v, released, installer_sha256, msi=None):
             "InstallModes": ["interactive", "silent", "silentWithProgress"],
             "InstallerSwitches": {"Silent": "/S", "SilentWithProgress": "/S"},
             "UpgradeBehavior": "install",
+            "MinimumOSVersion": MINIMUM_OS_VERSION,
             "ProductCode": PRODUCT,
             "ReleaseDate": released,
             "AppsAndFeaturesEntries": [{
@@ -95,6 +106,10 @@ def manifests(v, released, installer_sha256, msi=None):
                 "Architecture": "x86",
                 "InstallerUrl": v["installer_url"],
                 "InstallerSha256": installer_sha256,
+                # The installer's refusal while Zembrik runs (nothing changed).
+                # Its removal, by the entry's QuietUninstallString, ends with
+                # the same 2 then; winget reads no codes of a removal here.
+                "ExpectedReturnCodes": [{"InstallerReturnCode": 2, "ReturnResponse": "packageInUse"}],
             }] + ([{
                 # The per-machine package: its own type, scope, switches
                 # (msiexec's, not the per-user installer's /S above) and entry.
@@ -122,10 +137,11 @@ def manifests(v, released, installer_sha256, msi=None):
             **common,
             "PackageLocale": locale,
             "Publisher": v["publisher"],
+            "Author": v["publisher"],
             "PackageName": words["PackageName"],
-            "License": v["license"],
+            "License": LICENSE_NAMES.get(locale, {}).get(v["license"], v["license"]),
             "ShortDescription": words["ShortDescription"],
-            "Description": words["Description"],
+            "Description": words["Description"].format(publisher=v["publisher"], contact=v["contact"]),
             **({"Moniker": "zembrik"} if default else {}),
             "Tags": words["Tags"],
             **notes,

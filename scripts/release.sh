@@ -13,8 +13,17 @@
 #   release.sh                     builds the product from scratch in build/release
 #   release.sh --prebuilt DIR      packs DIR/Zembrik.exe, built from this commit, instead
 #   release.sh --out DIR           writes the release to DIR instead of dist/
+#   release.sh [--out DIR] --publish SITE
+#                                  builds nothing: copies the home page of the
+#                                  release in dist/ (or DIR) into the folder SITE
+#                                  (a web server's, or a checkout of the branch
+#                                  a code host serves), and refuses a release
+#                                  whose contact or download addresses are still
+#                                  the placeholders of packaging/release.conf
 #
-# VERSION is the four numbers of the exe's version resource (src/res/version.h).
+# VERSION is the four numbers of the exe's version resource (src/res/version.h);
+# it must raise the first three over the last one of packaging/released-versions,
+# or be that one again (a rebuild).
 # Two runs from one commit give the same bytes: times come from the commit
 # (SOURCE_DATE_EPOCH), unless the release is signed. It is signed with
 # Authenticode when ZEMBRIK_SIGN_PKCS12 names a PKCS#12 file
@@ -36,14 +45,40 @@ py=/usr/bin/python3
 source "$pack/release.conf"
 
 prebuilt=""
+publish=""
 dist="$root/dist"
 while [ $# -gt 0 ]; do
   case "$1" in
     --prebuilt) prebuilt="$(realpath "$2")"; shift 2 ;;
     --out) dist="$(realpath -m "$2")"; shift 2 ;;
-    *) echo "usage: release.sh [--prebuilt DIR] [--out DIR]" >&2; exit 2 ;;
+    --publish) publish="$(realpath -m "$2")"; shift 2 ;;
+    *) echo "usage: release.sh [--prebuilt DIR] [--out DIR] | [--out DIR] --publish SITE" >&2; exit 2 ;;
   esac
 done
+
+# The addresses a published release gives teachers and winget: a placeholder
+# (example.invalid) is for test builds only.
+placeholders() {
+  local setting
+  for setting in ZEMBRIK_CONTACT ZEMBRIK_INSTALLER_URL ZEMBRIK_MSI_URL ZEMBRIK_RELEASE_NOTES_URL; do
+    case "${!setting}" in *example.invalid*) echo "$setting" ;; esac
+  done
+}
+
+if [ -n "$publish" ]; then
+  [ -f "$dist/site/index.html" ] || { echo "release.sh: $dist holds no release's home page (site/index.html)" >&2; exit 1; }
+  # What the release was made with, as its pages and manifests say it.
+  if found="$(grep -rl 'example\.invalid' "$dist/site" "$dist/winget" 2>/dev/null)"; then
+    echo "release.sh: not publishing $dist: it still gives placeholder addresses (example.invalid) in:" >&2
+    while IFS= read -r f; do echo "  ${f#"$dist"/}"; done <<<"$found" >&2
+    echo "set ZEMBRIK_CONTACT and the download addresses (packaging/release.conf) and make the release again" >&2
+    exit 1
+  fi
+  mkdir -p "$publish"
+  cp -R "$dist/site/." "$publish/"
+  echo "== published the home page of $dist into $publish"
+  exit 0
+fi
 
 # Paths in the signing settings are the caller's, taken from where the
 # command was started.
@@ -126,6 +161,8 @@ if ! report="$("$py" "$root/tests/hardening/check_pe.py" "$exe")"; then
 fi
 
 version="$("$py" "$pack/release.py" version "$exe")"
+# Newer than the last released version by Windows Installer's comparison, or that one again.
+"$py" "$pack/release.py" check-version "$version"
 publisher="$("$py" "$pack/release.py" publisher "$root/src/ufZembrik.dfm")"
 zlib_h="$(sed -n 's/^ZLIB_INCLUDE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")/zlib.h"
 licence=()
@@ -143,14 +180,16 @@ mkdir -p "$made"
 cp "$exe" "$stage/Zembrik.exe"
 bash "$pack/sign.sh" "$stage/Zembrik.exe"
 for readme in README.txt README.zh-TW.txt; do
-  "$py" "$pack/release.py" text "$pack/$readme" "$stage/$readme" VERSION="$version" PUBLISHER="$publisher"
+  "$py" "$pack/release.py" text "$pack/$readme" "$stage/$readme" VERSION="$version" PUBLISHER="$publisher" \
+    CONTACT="$ZEMBRIK_CONTACT"
 done
 "$py" "$pack/release.py" notices "$stage/NOTICES.txt" "$zlib_h" "${licence[@]}"
 
 # Every file of the release, module by module (packaging/release.py).
 "$py" "$pack/release.py" make "$stage" "$made" version="$version" publisher="$publisher" \
   winget_id="$ZEMBRIK_WINGET_ID" installer_url="$ZEMBRIK_INSTALLER_URL" msi_url="$ZEMBRIK_MSI_URL" \
-  release_notes_url="$ZEMBRIK_RELEASE_NOTES_URL" license="$ZEMBRIK_LICENSE" build="$build"
+  release_notes_url="$ZEMBRIK_RELEASE_NOTES_URL" license="$ZEMBRIK_LICENSE" contact="$ZEMBRIK_CONTACT" \
+  build="$build"
 (cd "$made" && sha256sum --quiet -c SHA256SUMS)
 
 # Complete: the previous release's files make way for this one's.
@@ -166,10 +205,8 @@ rmdir "$made"
 echo "== ${dist#$root/}/"
 (cd "$dist" && find . -type f | sort | sed 's|^\./||' | while read -r f; do printf '%9d  %s\n' "$(stat -c %s "$f")" "$f"; done)
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
-for setting in ZEMBRIK_INSTALLER_URL ZEMBRIK_MSI_URL ZEMBRIK_RELEASE_NOTES_URL; do
-  case "${!setting}" in
-    *example.invalid*) echo "note: the winget manifests give a placeholder address: set $setting (packaging/release.conf)" ;;
-  esac
+for setting in $(placeholders); do
+  echo "note: $setting is a placeholder (example.invalid): a release for tests only, which release.sh --publish refuses (packaging/release.conf)"
 done
 if [ -n "${ZEMBRIK_SIGN_PKCS12:-}" ]; then
   echo "Signed with Authenticode (SHA-256) by the certificate in $ZEMBRIK_SIGN_PKCS12: Zembrik.exe, the uninstaller, the installer and the per-machine package."

@@ -14,6 +14,10 @@
 #                          logged; background_wait waits for every job, shows
 #                          their logs and records those that failed.
 #   step_failed TEXT / step_skipped TEXT   records a failure or a skip.
+#   steps_watch_disk PATH...  samples the disk that PATH... hold together
+#                          (du, every 15 s, hard links counted once) until
+#                          the end; the summary then gives the peak and each
+#                          step's peak and growth.
 #
 # Each step and job runs in a process group of its own: when the command is
 # stopped, or ends early, whatever still runs is told to end (TERM, then KILL
@@ -28,6 +32,8 @@ steps_current=""  # the process group of the step that runs now
 steps_current_name=""
 steps_dir=""
 steps_started=$SECONDS
+steps_spans=()    # "START END" (epoch seconds) of each step, as steps_times
+steps_watcher=""  # the process group of the disk sampler
 
 step_failed() { steps_failures+=("$1"); }
 step_skipped() { steps_skips+=("$1"); }
@@ -43,9 +49,26 @@ steps_begin() {
 # A name fit for a file.
 steps_file() { printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '_'; }
 
+# The disk that the watched paths hold now, in bytes.
+steps_disk_now() { du -scb --one-file-system "$@" 2>/dev/null | tail -n 1 | cut -f 1; }
+
+steps_watch_disk() {
+  set -m
+  (
+    trap 'exit 0' TERM
+    while :; do
+      echo "$(date +%s) $(steps_disk_now "$@")"
+      sleep 15 & wait $!
+    done
+  ) >>"$steps_dir/disk.log" 2>/dev/null &
+  steps_watcher=$!
+  set +m
+}
+
 step() {
   local name="$1"; shift
-  local log start code=0 line shown
+  local log start code=0 line shown began
+  began=$(date +%s)
   log="$steps_dir/step-$(printf '%02d' ${#steps_times[@]})-$(steps_file "$name").log"
   echo "== $name"
   start=$SECONDS
@@ -64,6 +87,7 @@ step() {
   steps_current=""
   wait "$shown" || true
   steps_times+=("$(printf '%6d s  %s' $((SECONDS - start)) "$name")")
+  steps_spans+=("$began $(date +%s)")
   if [ "$code" -eq 77 ]; then
     step_skipped "$name: skipped ($(tail -n 1 "$log"))"
   elif [ "$code" -ne 0 ]; then
@@ -106,12 +130,39 @@ steps_stop() {
   kill -KILL -- "-$pid" 2>/dev/null || true
 }
 
+# The disk samples' peak within [FROM, TO], and their growth over it, in GB
+# ("PEAK GROWTH"); the last sample before FROM counts as the start.
+steps_disk_span() {
+  awk -v from="$1" -v to="$2" '
+    $1 <= from { before = $2 }
+    $1 >= from && $1 <= to { if ($2 > peak) peak = $2; last = $2; seen = 1 }
+    END {
+      if (before == "") before = seen ? 0 : last
+      if (!seen) { peak = before; last = before }
+      if (before > peak) peak = before
+      printf "%.1f %+.1f", peak / 1e9, (last - before) / 1e9
+    }' "$steps_dir/disk.log"
+}
+
 steps_summary() {
-  local line
+  local line i=0 span disk=""
   echo "== summary"
-  echo "wall time of each step:"
-  for line in "${steps_times[@]}"; do echo "$line"; done
+  [ -s "$steps_dir/disk.log" ] && disk=yes
+  echo "wall time of each step${disk:+ (and the disk that the run held during it: peak, growth)}:"
+  for line in "${steps_times[@]}"; do
+    if [ -n "$disk" ]; then
+      span="$(steps_disk_span ${steps_spans[$i]})"
+      printf '%s  (%s GB, %s GB)\n' "$line" "${span% *}" "${span#* }"
+    else
+      echo "$line"
+    fi
+    i=$((i + 1))
+  done
   printf '%6d s  in all\n' $((SECONDS - steps_started))
+  if [ -n "$disk" ]; then
+    awk '$2 > peak { peak = $2 } END { printf "disk: the run held at most %.1f GB (sampled every 15 s)\n", peak / 1e9 }' \
+      "$steps_dir/disk.log"
+  fi
   for line in "${steps_failures[@]}"; do echo "FAILED: $line"; done
   for line in "${steps_skips[@]}"; do echo "SKIPPED: $line"; done
   for line in "${steps_untested[@]}"; do echo "$line"; done
@@ -146,6 +197,9 @@ steps_end() {
     steps_show_job "$name"
   done
   steps_jobs=()
+  if [ -n "$steps_watcher" ]; then
+    kill -TERM -- "-$steps_watcher" 2>/dev/null; wait "$steps_watcher" 2>/dev/null
+  fi
   steps_summary
   exit $?
 }

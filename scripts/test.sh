@@ -30,6 +30,9 @@ export ZEMBRIK_COMMAND_LOG="$root/build/docs/commands.log" BASH_ENV="$root/tests
 mkdir -p "$root/build/docs" && : >"$ZEMBRIK_COMMAND_LOG" && source "$BASH_ENV"
 source "$root/scripts/steps.sh"
 steps_begin "$root/build/test-steps"
+# What the run holds on the disk: its builds, releases and fresh cache, and
+# the cache of prefixes and the Debian 13 root.
+steps_watch_disk "$root/build" "${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 step "the packages (scripts/setup-deps.sh)" bash "$root/scripts/setup-deps.sh"
 source "$root/scripts/wine-env.sh"
 # Entering the root of another generation of Wine needs root (chroot).
@@ -56,7 +59,7 @@ prefixes_here() {
     read -r language locale _ <<<"$entry"
     XDG_CACHE_HOME="$fresh_cache" zembrik_release_prefix "$language" "$locale" >/dev/null
   done
-  # The benchmark's prefix is only made (a copy of the bare one, 1.3 GB).
+  # The benchmark's prefix is only made (it shares the bare one's system files).
   XDG_CACHE_HOME="$fresh_cache" bash "$root/scripts/bench.sh" --prefix-only
   rm -rf --one-file-system "$fresh_cache/zembrik/wine-bench-x86_64"
   echo "Wine $here_major: the prefixes were ready after $SECONDS s"
@@ -105,6 +108,7 @@ step "the end-to-end driver (build/x86_64)" bash "$root/scripts/build.sh" x86_64
 # Uses the driver and the design and zhtw prefixes of Wine 8 for a few seconds.
 step "the test command's own scripts" bash "$root/tests/scripts/test_scripts.sh"
 step "the end-to-end load command's tally" bash "$root/tests/scripts/test_e2e_load.sh"
+step "the prefixes' shared system files (stand-in prefixes)" bash "$root/tests/scripts/test_prefix_copy.sh"
 
 # Two generations of Wine: Debian 12's Wine 8 on this machine, then Debian 13's
 # Wine 10 in a root of its own (scripts/setup-root.sh, made once in the cache).
@@ -153,6 +157,10 @@ step "the run command's build" bash "$root/scripts/build.sh" "$ZEMBRIK_ARCH" -DZ
 background "the run command from an empty data home" bash "$root/tests/scripts/test_run.sh"
 step "the release: scripts/release.sh, reproducibility, signing, and the installer under Wine" \
   env XDG_CACHE_HOME="$fresh_cache" bash "$root/tests/release/test_release.sh"
+# The prefixes share their system files with their bare ones: no test may
+# have written into those.
+step "no test wrote into the system files that the prefixes share" \
+  bash "$root/tests/scripts/check_shared_prefix_files.sh" "${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" "$fresh_cache"
 rm -rf --one-file-system "$fresh_cache"
 echo "== the run command from an empty data home"
 background_wait

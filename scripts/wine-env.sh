@@ -151,6 +151,59 @@ zembrik_prefix_identity() {
 }
 zembrik_identity_values() { printf '%s\n' "LANG=$1" "LC_ALL=$1" "USER=$2"; }
 
+# zembrik_copy_prefix FROM TO: a new prefix TO that starts as FROM, made
+# by wineboot. The Windows folders that wineboot fills and nothing writes
+# again (system32, syswow64 and winsxs: 1.2 GB of a prefix's 1.3) are hard
+# links to FROM's files; all the rest (the registry files, which Wine's
+# server rewrites, the profiles, Program Files, win.ini) is TO's own copy, 30
+# MB. A test that adds or removes files there changes only its own prefix;
+# none writes into a system file. Where no link can be made (FROM on another
+# file system) the folder is copied. A linked copy says so in
+# TO/.zembrik-linked, with the version of Wine that made FROM (FROM's
+# .zembrik-bare or .zembrik-linked), so that it is made again, never booted
+# in place, when that changes.
+zembrik_shared_prefix_dirs=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+zembrik_copy_prefix() {
+  local from="$1" to="$2" d excludes=()
+  rm -rf --one-file-system "$to"
+  mkdir -p "$to"
+  for d in "${zembrik_shared_prefix_dirs[@]}"; do excludes+=(--exclude="./$d"); done
+  (cd "$from" && tar -c "${excludes[@]}" .) | (cd "$to" && tar -x) || return 1
+  for d in "${zembrik_shared_prefix_dirs[@]}"; do
+    [ -d "$from/$d" ] || continue
+    cp -al "$from/$d" "$to/$d" 2>/dev/null || { rm -rf "${to:?}/$d"; cp -a "$from/$d" "$to/$d"; } || return 1
+  done
+  # The version of Wine whose wineboot made the shared files.
+  local made=""
+  for d in "$from/.zembrik-bare" "$from/.zembrik-linked"; do
+    [ -f "$d" ] && { made="$(head -n 1 "$d")"; break; }
+  done
+  printf '%s\n' "$made" >"$to/.zembrik-linked"
+}
+
+# zembrik_share_with_siblings BARE: the bare prefixes beside BARE, made by
+# the same Wine for other locales and users, hold the same system files,
+# byte for byte; each of BARE's that is the same as theirs becomes a hard
+# link to it, so that every bare prefix after the first costs 30 MB too.
+zembrik_share_with_siblings() {
+  local bare="$1" sibling d f rel version
+  version="$(cat "$bare/.zembrik-bare" 2>/dev/null)"
+  for sibling in "$(dirname "$bare")"/wine-bare*-x86_64; do
+    [ "$sibling" != "$bare" ] && [ -f "$sibling/.zembrik-bare" ] || continue
+    [ "$(cat "$sibling/.zembrik-bare")" = "$version" ] || continue
+    for d in "${zembrik_shared_prefix_dirs[@]}"; do
+      [ -d "$bare/$d" ] || continue
+      while IFS= read -r -d '' f; do
+        rel="${f#"$bare/"}"
+        if [ -f "$sibling/$rel" ] && cmp -s "$f" "$sibling/$rel"; then
+          ln -f "$sibling/$rel" "$f" 2>/dev/null || true
+        fi
+      done < <(find "$bare/$d" -type f -links 1 -print0)
+    done
+    return 0
+  done
+}
+
 zembrik_wine_major() { "$WINE" --version 2>/dev/null | sed -n 's/^wine-\([0-9]*\).*/\1/p'; }
 
 # The Debian release whose Wine is of the generation, and its root.

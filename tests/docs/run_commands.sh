@@ -79,6 +79,7 @@ rm -rf "$prefix"
 # add settings); nothing is left to build by now.
 doc_run 'bash scripts/build.sh i686'
 doc_run 'bash scripts/build.sh x86_64'
+doc_run '(cd build/host && ctest)'   # the test command's host build, made by then
 doc_run 'cmake --preset i686'
 doc_run 'cmake --build --preset i686'
 
@@ -103,6 +104,8 @@ doc_run '/usr/bin/python3 packaging/site.py check dist dist/site' dist="'$dist'"
 rm -rf "$dist"
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
+doc_run 'python3 tests/docs/check_commands.py --static' >/dev/null
+doc_run 'python3 tests/e2e/check_prefixes.py --markdown' >/dev/null
 
 after_all="$(fingerprint)"
 if [ "$after_all" != "$before_all" ]; then

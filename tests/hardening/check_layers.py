@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The class library layer's include order: no source of a lower layer
-includes a header of a higher one, and the Win32 part, which adapts the forms
-and controls to the window system, never reaches for the application object.
+"""The class library layer's floors: no source or header of a floor includes
+a header of a floor above it, and the Win32 part, which adapts the forms and
+controls to the window system, never reaches for the application object.
 
     check_layers.py SOURCE_DIR
 """
@@ -9,17 +9,24 @@ import pathlib
 import re
 import sys
 
-# Each layer may include its own headers and those of the layers before it.
-# Platform.h, the seam to the window system, declares only what every layer
-# may call. The controls, one file each, join the third layer as
+# The floors, from the bottom, as docs/architecture.md lists them. A file
+# (its .h and its .cpp) may include its own floor's headers and those of the
+# floors below. The controls, one file each, join the controls' floor as
 # ControlClasses.h lists them (ControlHeaders.h, made by the build, gathers
 # their headers).
-LAYERS = [
-    {"SysUtils", "Layout", "Description", "Graphics", "PngImage", "Pictures", "Platform", "Sound"},
+FLOORS = [
+    {"SysUtils"},
+    {"Layout"},
+    {"Description"},
+    {"Graphics", "PngImage", "Pictures"},
     {"Classes"},
     {"Control", "Controls", "ControlClasses", "ControlHeaders", "Accessibility"},
     {"Forms"},
 ]
+# The seam to the window system, which every floor may include: it declares
+# only what every floor may call, so it includes nothing above this floor.
+SEAM = {"Platform", "Sound"}
+SEAM_TOP = 3
 
 
 def control_files(vcl):
@@ -28,30 +35,46 @@ def control_files(vcl):
     return set(re.findall(r"^ZEMBRIK_CONTROL\(T\w+, (\w+)\)$", text, re.M))
 
 
-def rank(name):
-    for i, layer in enumerate(LAYERS):
-        if name in layer:
+def floors(vcl):
+    found = [set(f) for f in FLOORS]
+    found[5] |= control_files(vcl)
+    return found
+
+
+def rank(name, found):
+    """The floor of a file's stem; SEAM for the seam; None for no floor."""
+    if name in SEAM:
+        return "seam"
+    for i, floor in enumerate(found):
+        if name in floor:
             return i
     return None
 
 
-def main():
-    vcl = pathlib.Path(sys.argv[1]) / "src" / "vcl"
-    LAYERS[2] |= control_files(vcl)
+def faults_in(root):
+    vcl = pathlib.Path(root) / "src" / "vcl"
+    found = floors(vcl)
     faults = []
-    for source in sorted(vcl.glob("*.cpp")):
-        own = rank(source.stem)
+    for source in sorted(list(vcl.glob("*.cpp")) + list(vcl.glob("*.h"))):
+        own = rank(source.stem, found)
         if own is None:
-            faults.append(f"{source.name}: belongs to no layer")
+            faults.append(f"{source.name}: belongs to no floor")
             continue
-        for header in re.findall(r'#include "([A-Za-z]+)\.h"', source.read_text()):
-            theirs = rank(header)
-            if theirs is None or theirs > own:
-                faults.append(f"{source.name} (layer {own}) includes {header}.h (layer {theirs})")
+        top = SEAM_TOP if own == "seam" else own
+        for header in re.findall(r'^\s*#\s*include\s+"([A-Za-z]+)\.h"', source.read_text(), re.M):
+            theirs = rank(header, found)
+            if theirs == "seam" or (theirs is not None and theirs <= top):
+                continue
+            faults.append(f"{source.name} (floor {own}) includes {header}.h (floor {theirs})")
     for source in sorted((vcl / "win32").glob("*")):
         for n, line in enumerate(source.read_text().splitlines(), 1):
             if re.search(r"\bApplication\b(?! Error\")", line):
                 faults.append(f"win32/{source.name}:{n}: reaches for the application: {line.strip()}")
+    return faults
+
+
+def main():
+    faults = faults_in(sys.argv[1])
     for fault in faults:
         print(fault)
     return 1 if faults else 0

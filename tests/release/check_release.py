@@ -51,7 +51,9 @@ winget = load("winget", "packaging", "winget.py")
 release = load("release", "packaging", "release.py")
 msi = load("msi", "packaging", "msi.py")
 site = load("site", "packaging", "site.py")
+msi_rules = load("msi_rules", "tests", "release", "msi_rules.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
+spdx = load("spdx", "tests", "release", "spdx.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
 PRODUCT = "Zembrik"
@@ -59,9 +61,13 @@ ZIP_ENTRIES = ["Zembrik.exe", "README.txt", "README.zh-TW.txt", "NOTICES.txt"]
 HAN = re.compile(r"[\u3400-\u9fff]")
 # What each users' README must tell, in its language.
 README_NEEDLES = {
-    "README.txt": ["Tab", "Enter", "Space", "keeps no settings", "Uninstall", "Traditional Chinese"],
-    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "不儲存任何設定", "解除安裝", "繁體中文",
-                         "「開始」功能表"],
+    "README.txt": ["Tab", "Enter", "Space", "press Shift+Tab once", "keeps no settings",
+                   "Uninstall", "Traditional Chinese", "Windows 7 SP1", "Settings > Apps > Installed apps",
+                   "Settings > Apps > Apps & features", "Control Panel > Programs and Features"],
+    "README.zh-TW.txt": ["一分鐘倒數計時器", "Tab", "Enter", "空白鍵", "先按一次 Shift+Tab（或按兩次 Tab）選到「Start」",
+                         "不儲存任何設定", "沒有任何設定", "鍵盤操作", "解除安裝", "繁體中文", "「開始」功能表",
+                         "Windows 7 SP1 以上", "「設定」>「應用程式」>「已安裝的應用程式」",
+                         "「設定」>「應用程式」>「應用程式與功能」", "「控制台」>「程式和功能」"],
 }
 
 
@@ -184,7 +190,7 @@ def check_readme(name, data, version, needles, r):
     r.check("\n" not in text.replace("\r\n", "") and "\r" not in text.replace("\r\n", ""),
             f"{name} has line ends other than CRLF")
     r.check(text.endswith("\r\n"), f"{name} does not end with a line end")
-    r.check("@" not in text, f"{name} has a placeholder left")
+    r.check(re.search(r"@[A-Z_]+@", text) is None, f"{name} has a placeholder left")
     for needle in needles:
         r.check(needle in text, f"{name} does not mention {needle!r}")
 
@@ -310,6 +316,11 @@ def check_winget(directory, version, publisher, installer, settings, r, package=
     r.check(switches.get("Silent") == "/S" and switches.get("SilentWithProgress") == "/S",
             f"the silent switches are {switches}")
     r.check(one.get("ProductCode") == PRODUCT, f"ProductCode is {one.get('ProductCode')}, not the uninstall key's name")
+    r.check(one.get("ExpectedReturnCodes") == [{"InstallerReturnCode": 2, "ReturnResponse": "packageInUse"}],
+            f"the installer's code 2 (Zembrik is running) is not told as packageInUse: {one.get('ExpectedReturnCodes')}")
+    # Windows 7 SP1 (6.1.7601) is the oldest Windows the program runs on.
+    r.check(str(one.get("MinimumOSVersion")) == "6.1.7601.0",
+            f"MinimumOSVersion is {one.get('MinimumOSVersion')}, not Windows 7 SP1's 6.1.7601.0")
     r.check(one.get("InstallerUrl") == settings["installer_url"],
             f"InstallerUrl is {one.get('InstallerUrl')}, not the setting {settings['installer_url']}")
     apps = (inst.get("AppsAndFeaturesEntries") or [{}])[0]
@@ -330,6 +341,18 @@ def check_winget(directory, version, publisher, installer, settings, r, package=
         r.check(HAN.search(str(chinese.get(field, ""))) is not None, f"{name}: {field} is not in Chinese")
     # As the README of Taiwan says it.
     r.check("不儲存任何設定" in str(chinese.get("Description", "")), f"{name}: the description does not say 不儲存任何設定")
+    # Who made it and how to reach them, in each locale, from the release's
+    # settings; the licence in the locale's words, where it is a word.
+    for doc_name, doc in (kinds["defaultLocale"], kinds["locale"]):
+        r.check(doc.get("Author") == publisher, f"{doc_name}: the author is {doc.get('Author')}, not {publisher}")
+        text = str(doc.get("Description", ""))
+        r.check(settings["contact"] in text and publisher in text,
+                f"{doc_name}: the description does not give the maker and the contact {settings['contact']}")
+        r.check("Windows 7 SP1" in text, f"{doc_name}: the description does not say Windows 7 SP1")
+    license_zh = str(chinese.get("License", ""))
+    r.check(HAN.search(license_zh) is not None or re.fullmatch(r"[A-Za-z0-9.+-]+( (AND|OR|WITH) [A-Za-z0-9.+-]+)*",
+                                                                license_zh) and license_zh != "Proprietary",
+            f"{name}: the licence {license_zh!r} is an English word, not Chinese")
     tags = chinese.get("Tags") or []
     r.check(tags and all(HAN.search(t) and len(t) <= 40 and " " not in t for t in tags),
             f"{name}: the tags are not Chinese words of at most 40 characters: {tags}")
@@ -353,16 +376,7 @@ def check_winget_module(path, facts, r):
                      facts.path("msi"))
 
 
-def msi_tables(path, *names):
-    """Tables of an MSI as msiinfo exports them: name -> [row dicts]."""
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TZ="UTC")
-    tables = {}
-    for name in names:
-        lines = subprocess.run(["msiinfo", "export", path, name], capture_output=True, text=True, env=env,
-                               check=True).stdout.splitlines()
-        columns = lines[0].split("\t")
-        tables[name] = [dict(zip(columns, l.split("\t"))) for l in lines[3:] if l]
-    return tables
+msi_tables = msi_rules.export
 
 
 def msi_summary(path):
@@ -371,16 +385,17 @@ def msi_summary(path):
     return dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
 
 
-TABLES = ("Property", "Component", "Directory", "File", "Shortcut", "Registry", "Upgrade", "LaunchCondition",
-          "CustomAction", "FeatureComponents", "Icon")
+TABLES = tuple(sorted(set(msi_rules.TABLES) | {"CustomAction", "FeatureComponents", "Icon", "InstallExecuteSequence"}))
 
 
 def check_msi(path, version, publisher, epoch, exe, signed, r):
     """The per-machine package, read back from its tables and summary."""
     t = msi_tables(path, *TABLES)
     props = {row["Property"]: row["Value"] for row in t["Property"]}
+    # Both codes are the build's: the same from the same inputs, others from others.
+    product_code, package_code = msi.codes(version, publisher, sha256(exe), epoch)
     want = {"ALLUSERS": "1", "ProductName": PRODUCT, "ProductVersion": version, "Manufacturer": publisher,
-            "ProductCode": msi.product_code(version), "UpgradeCode": msi.UPGRADE_CODE,
+            "ProductCode": product_code, "UpgradeCode": msi.UPGRADE_CODE,
             "ARPNOMODIFY": "1", "ARPNOREPAIR": "1", "ARPPRODUCTICON": "Zembrik.ico",
             "REBOOT": "ReallySuppress", "MSIRESTARTMANAGERCONTROL": "Disable"}
     wrong = {k: props.get(k) for k, v in want.items() if props.get(k) != v}
@@ -395,11 +410,25 @@ def check_msi(path, version, publisher, epoch, exe, signed, r):
     # needing no elevation, i.e. one that installs per user.
     r.check(summary.get("Source", "").split()[0] == "2", f"the summary's word count is {summary.get('Source')}, not 2")
     r.check(summary.get("Author") == publisher, f"the summary's author is {summary.get('Author')}")
+    r.check(summary.get("Revision number (UUID)") == package_code,
+            f"the package code {summary.get('Revision number (UUID)')} is not the build's {package_code}")
     when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%a %b %e %H:%M:%S %Y")
     if not signed:
         r.check(summary.get("Created") == when and summary.get("Last saved") == when,
                 f"the summary's times {summary.get('Created')}, {summary.get('Last saved')} are not the commit's {when}")
-    r.check(not t["CustomAction"], f"the package runs custom actions: {t['CustomAction']}")
+    # One custom action, a property set (type 51, no code): ARPINSTALLLOCATION, the
+    # entry's InstallLocation, the folder as resolved once costing is done, before
+    # the product is registered.
+    actions = [(a["Action"], a["Type"], a["Source"], a["Target"]) for a in t["CustomAction"]]
+    r.check(actions == [(msi.SET_INSTALL_LOCATION, "51", "ARPINSTALLLOCATION", "[INSTALLDIR]")],
+            f"the package's custom actions are not the one that sets ARPINSTALLLOCATION: {actions}")
+    sequence = {a["Action"]: int(a["Sequence"]) for a in t["InstallExecuteSequence"] if a["Sequence"]}
+    at = sequence.get(msi.SET_INSTALL_LOCATION, 0)
+    r.check(sequence.get("CostFinalize", 1 << 30) < at < sequence.get("RegisterProduct", 0),
+            f"ARPINSTALLLOCATION is not set between CostFinalize and RegisterProduct: {at}")
+    # Windows' own validation (the ICEs) and its reading of the Upgrade table.
+    for problem in msi_rules.ice_problems(t) + msi_rules.upgrade_problems(t, version):
+        r.check(False, problem)
 
     # Every component has a key path and the GUID of the package's source; the
     # shortcut's components are installed one or the other, by the machine's language.
@@ -410,24 +439,32 @@ def check_msi(path, version, publisher, epoch, exe, signed, r):
                   if e.tag.endswith("}Component")}
     r.check(guids == source, f"the components' GUIDs {guids} are not Zembrik.wxs's {source}")
     conditions = {c["Component"]: c["Condition"] for c in t["Component"]}
-    r.check(conditions == {"Program": "", **msi.SHORTCUT_CONDITIONS}, f"the components' conditions: {conditions}")
+    r.check(conditions == {"Program": "", **msi.shortcut_conditions()}, f"the components' conditions: {conditions}")
+    # Traditional Chinese by the per-user installer's rule: Taiwan, Hong Kong, Macao
+    # and Chinese marked as traditional; English for the mainland and Singapore
+    # (the package's Big5 holds no Simplified Chinese) and everything else.
+    traditional = sorted(int(i) for i in re.findall(r"SystemLanguageID = (\d+)", conditions.get("ShortcutChinese", "")))
+    r.check(traditional == [1028, 3076, 5124, 31748], f"the Chinese shortcut's languages: {traditional}")
 
     dirs = {d["Directory"]: (d["Directory_Parent"], d["DefaultDir"]) for d in t["Directory"]}
     r.check(dirs.get("INSTALLDIR") == ("ProgramFilesFolder", PRODUCT),
             f"the program's folder is not [ProgramFilesFolder]Zembrik: {dirs.get('INSTALLDIR')}")
-    files = [(f["FileName"], f["Component_"], f["Version"]) for f in t["File"]]
-    r.check(files == [("Zembrik.exe", "Program", version)], f"the package's files: {files}")
+    files = [(f["FileName"], f["Component_"], f["Version"], f["Language"]) for f in t["File"]]
+    language = str(msi.exe_language(exe))
+    r.check(files == [("Zembrik.exe", "Program", version, language)], f"the package's files: {files}")
     shortcuts = sorted((s["Directory_"], s["Name"], s["Target"], s["WkDir"], s["Icon_"], s["Description"])
                        for s in t["Shortcut"])
     expected = sorted(("ProgramMenuFolder", PRODUCT, "[INSTALLDIR]Zembrik.exe", "INSTALLDIR", "Zembrik.ico", d)
                       for d in ("A one-minute countdown timer", msi.CHINESE))
     r.check(shortcuts == expected, f"the shortcuts: {shortcuts}")
-    # HKLM (2) only: nothing for a user's own registry.
-    r.check(all(row["Root"] == "2" for row in t["Registry"]), f"registry values outside HKLM: {t['Registry']}")
-    upgrade = sorted((u["UpgradeCode"], u["VersionMin"], u["VersionMax"], u["ActionProperty"]) for u in t["Upgrade"])
-    r.check(upgrade == sorted([(msi.UPGRADE_CODE, "", version, "WIX_UPGRADE_DETECTED"),
-                               (msi.UPGRADE_CODE, version, "", "WIX_DOWNGRADE_DETECTED")]),
-            f"the Upgrade table does not replace older versions and detect newer ones: {upgrade}")
+    # The machine's record of the shortcut under HKLM (2), and the shortcuts' key
+    # paths under HKCU (1), which the ICEs ask of them: nothing else.
+    values = sorted((row["Component_"], row["Root"], row["Key"], row["Name"], row["Value"]) for row in t["Registry"])
+    r.check(values == sorted([(f"{kind}{lang}", root, r"Software\Zembrik", name, value)
+                              for lang, value in (("English", "en"), ("Chinese", "zh-TW"))
+                              for kind, root, name in (("Record", "2", "StartMenuShortcut"),
+                                                       ("Shortcut", "1", "MachineShortcut"))]),
+            f"the package's registry values: {values}")
     r.check([c["Condition"] for c in t["LaunchCondition"]] == ["NOT WIX_DOWNGRADE_DETECTED"],
             f"the launch conditions do not refuse a downgrade: {t['LaunchCondition']}")
 
@@ -444,33 +481,42 @@ def check_msi_module(path, facts, r):
     with zipfile.ZipFile(facts.path("zip")) as z:
         exe = z.read("Zembrik.exe")
     this = check_msi(path, facts.version, facts.publisher, facts.epoch, exe, facts.signed, r)
-    # Another version's package of the same program: the same UpgradeCode and
-    # component GUIDs, its own ProductCode.
+    # Other packages of the same program: another version's, and another build
+    # of this version (another commit's time): the same UpgradeCode and
+    # component GUIDs, each its own ProductCode and package code. The same
+    # inputs again: the same bytes.
     other = "0.0.0.1" if facts.version != "0.0.0.1" else "0.0.0.2"
+    builds = {"another version": (other, facts.epoch), "another build": (facts.version, facts.epoch + 1),
+              "the same inputs": (facts.version, facts.epoch)}
+    mine = ({row["Property"]: row["Value"] for row in this["Property"]}, msi_summary(path))
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "Zembrik.exe"), "wb") as f:
             f.write(exe)
-        older = os.path.join(work, "older.msi")
         signing = {k: os.environ.pop(k) for k in ("ZEMBRIK_SIGN_PKCS12",) if k in os.environ}
         try:
-            msi.make(other, facts.publisher, os.path.join(work, "Zembrik.exe"), older, facts.epoch)
+            for what, (v, e) in builds.items():
+                made = os.path.join(work, f"{v}-{e}.msi")
+                msi.make(v, facts.publisher, os.path.join(work, "Zembrik.exe"), made, e)
+                that = msi_tables(made, "Property", "Component")
+                props = {row["Property"]: row["Value"] for row in that["Property"]}
+                code = msi_summary(made).get("Revision number (UUID)")
+                if what == "the same inputs":
+                    if not facts.signed:
+                        r.check(read(made) == read(path), "the package made again from the same inputs differs")
+                    continue
+                r.check(props["ProductCode"] != mine[0]["ProductCode"], f"{what} has this package's ProductCode")
+                r.check(code != mine[1].get("Revision number (UUID)"), f"{what} has this package's package code")
+                r.check(props["UpgradeCode"] == mine[0]["UpgradeCode"], f"{what} has another UpgradeCode")
+                r.check(that["Component"] == this["Component"], f"{what} has other components")
         finally:
             os.environ.update(signing)
-        that = msi_tables(older, "Property", "Component")
-    props = [{row["Property"]: row["Value"] for row in x["Property"]} for x in (this, that)]
-    r.check(props[0]["ProductCode"] != props[1]["ProductCode"],
-            f"versions {facts.version} and {other} have one ProductCode")
-    r.check(props[0]["UpgradeCode"] == props[1]["UpgradeCode"], f"versions {facts.version} and {other} differ in UpgradeCode")
-    r.check(this["Component"] == that["Component"], f"the components differ between versions {facts.version} and {other}")
 
 
 def check_sbom_module(path, facts, r):
-    """The bill of materials: SPDX 2.3's required fields, valid licence
-    expressions, every other file of the release with its hashes, the exe and
-    what it links statically, by version."""
+    """The bill of materials: valid SPDX 2.3 (tests/release/spdx.py), the
+    Zembrik package holding every other file of the release and the exe, each
+    with its hashes, and what the exe links statically, by version."""
     import json
-
-    from license_expression import get_spdx_licensing
 
     try:
         doc = json.loads(read(path).decode("utf-8"))
@@ -478,36 +524,16 @@ def check_sbom_module(path, facts, r):
         r.check(False, f"{os.path.basename(path)} is not JSON in UTF-8: {e}")
         return
     name = os.path.basename(path)
-    top = {k: doc.get(k) for k in ("spdxVersion", "dataLicense", "SPDXID")}
-    r.check(top == {"spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT"},
-            f"{name}: {top}")
-    r.check(doc.get("name") and re.fullmatch(r"[a-z][a-z0-9+.-]*://[^#\s]+", str(doc.get("documentNamespace"))) is not None,
-            f"{name}: no name, or the namespace {doc.get('documentNamespace')!r} is no URI without '#'")
+    # SPDX 2.3's own rules (tests/release/spdx.py), then what this release must say.
+    for problem in spdx.problems(doc):
+        r.check(False, f"{name} breaks SPDX 2.3: {problem}")
     info = doc.get("creationInfo") or {}
     when = datetime.datetime.fromtimestamp(facts.epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    r.check(info.get("created") == when and info.get("creators"),
-            f"{name}: created {info.get('created')}, not the commit's {when}, or no creators")
+    r.check(info.get("created") == when, f"{name}: created {info.get('created')}, not the commit's {when}")
     packages, files = doc.get("packages") or [], doc.get("files") or []
-    ids = [e.get("SPDXID") for e in packages + files] + ["SPDXRef-DOCUMENT"]
-    r.check(len(ids) == len(set(ids)) and all(re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", str(i)) for i in ids),
-            f"{name}: SPDX identifiers not unique or not of SPDX's form: {ids}")
     for p in packages:
-        missing = [k for k in ("name", "downloadLocation", "versionInfo", "licenseConcluded") if not p.get(k)]
+        missing = [k for k in ("versionInfo", "licenseConcluded") if not p.get(k)]
         r.check(not missing, f"{name}: package {p.get('name')} lacks {missing}")
-
-    licensing = get_spdx_licensing()
-    extracted = {e.get("licenseId") for e in doc.get("hasExtractedLicensingInfos") or []}
-    for e in packages + files:
-        for field in ("licenseConcluded", "licenseDeclared"):
-            expr = e.get(field)
-            if expr in (None, "NOASSERTION", "NONE"):
-                continue
-            # A LicenseRef is the document's own, told in hasExtractedLicensingInfos;
-            # every other key must be SPDX's.
-            refs = set(re.findall(r"LicenseRef-[A-Za-z0-9.-]+", expr))
-            errors = licensing.validate(re.sub(r"LicenseRef-[A-Za-z0-9.-]+", "MIT", expr)).errors
-            r.check(not errors and refs <= extracted,
-                    f"{name}: {e.get('SPDXID')} {field} {expr!r} is no valid licence expression: {errors or refs - extracted}")
 
     # Every other file of the release, and the exe, with hashes that match.
     dist = os.path.dirname(path)
@@ -525,13 +551,14 @@ def check_sbom_module(path, facts, r):
     by_id = {e.get("SPDXID"): e for e in packages + files}
     links = {(x.get("spdxElementId"), x.get("relationshipType"), x.get("relatedSpdxElement"))
              for x in doc.get("relationships") or []}
-    dangling = [l for l in links if not {l[0], l[2]} <= set(ids)]
-    r.check(not dangling, f"{name}: relationships name what the document lacks: {dangling}")
     exe_id = listed.get("Zembrik.exe", {}).get("SPDXID")
     program = [p for p in packages if p.get("name") == PRODUCT]
     r.check(program and program[0].get("versionInfo") == facts.version and
             ("SPDXRef-DOCUMENT", "DESCRIBES", program[0].get("SPDXID")) in links,
             f"{name} does not describe Zembrik {facts.version}")
+    held = sorted(e.get("fileName", "")[2:] for e in files
+                  if program and (program[0].get("SPDXID"), "CONTAINS", e.get("SPDXID")) in links)
+    r.check(held == sorted(listed), f"{name}: the Zembrik package contains {held}, not every file it lists")
     for f in (facts.path("zip"), facts.path("setup"), facts.path("msi")):
         f_id = listed.get(os.path.basename(f), {}).get("SPDXID")
         r.check((f_id, "CONTAINS", exe_id) in links, f"{name}: {os.path.basename(f)} does not contain the exe")
@@ -562,7 +589,7 @@ def check_winget_msi(entry, version, publisher, package, settings, r):
             f"the package's InstallerUrl is {entry.get('InstallerUrl')}, not the setting {settings['msi_url']}")
     switches = entry.get("InstallerSwitches") or {}
     r.check("/S" not in switches.values(), f"the package would be given the per-user installer's switches: {switches}")
-    code = msi.product_code(version)
+    code = msi.product_code_of(package)
     r.check(entry.get("ProductCode") == code, f"the package's ProductCode is {entry.get('ProductCode')}, not {code}")
     apps = (entry.get("AppsAndFeaturesEntries") or [{}])[0]
     r.check(apps == {"DisplayName": PRODUCT, "Publisher": publisher, "DisplayVersion": version, "ProductCode": code,
@@ -581,11 +608,11 @@ def settings():
     """The release settings as scripts/release.sh reads them (packaging/release.conf
     under the environment)."""
     out = subprocess.run(
-        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL" '
-         '"$ZEMBRIK_MSI_URL"', "_", os.path.join(ROOT, "packaging", "release.conf")],
+        ["bash", "-c", 'source "$1"; printf "%s\\n%s\\n%s\\n%s\\n" "$ZEMBRIK_INSTALLER_URL" "$ZEMBRIK_RELEASE_NOTES_URL" '
+         '"$ZEMBRIK_MSI_URL" "$ZEMBRIK_CONTACT"', "_", os.path.join(ROOT, "packaging", "release.conf")],
         capture_output=True, text=True, check=True).stdout
-    installer_url, notes_url, msi_url = out.split("\n")[:3]
-    return {"installer_url": installer_url, "release_notes_url": notes_url, "msi_url": msi_url}
+    installer_url, notes_url, msi_url, contact = out.split("\n")[:4]
+    return {"installer_url": installer_url, "release_notes_url": notes_url, "msi_url": msi_url, "contact": contact}
 
 
 def main():

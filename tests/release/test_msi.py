@@ -30,6 +30,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 from repo_modules import load
 
@@ -65,6 +66,12 @@ def msiexec(*args):
     return int(facts.get("msiexec.exit", "-1"))
 
 
+def per_user_uninstall():
+    """Removes the per-user install by its entry's QuietUninstallString, as
+    IT's tools run it: what release_probe.exe entry-uninstall printed."""
+    return inst.probe_facts(wine(PROBE, "entry-uninstall"))
+
+
 def snapshot():
     """The machine's files (drive_c but Windows' own folder, of which the
     Installer cache), the user's profile among them, and both registries."""
@@ -98,19 +105,44 @@ def source_list(key):
     return key.startswith("Software\\Classes\\Installer\\Products\\") and key.split("\\")[5:6] == ["SourceList"]
 
 
+# Where Windows Installer keeps its own records, which it makes on first use
+# and leaves, empty, once the last product is removed (a Windows has them from
+# the start): its cache folder and its keys of the machine's registry.
+INSTALLER_FOLDERS = (os.path.join("windows", "Installer") + "/",)
+INSTALLER_KEYS = ("Software\\Classes\\Installer", "Software\\Microsoft\\Windows\\CurrentVersion\\Installer",
+                  "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Installer")
+
+
 def left_empty(state, before):
-    """What Windows Installer makes on first use and leaves, empty, once the
-    last product is removed (a Windows has them from the start): keys without
-    a value anywhere below them, and folders without a file."""
+    """Windows Installer's own folders and keys, added and left empty (keys
+    without a value anywhere below them, folders without a file): never the
+    product's own folder or key, which its removal must take away."""
     def key_empty(k):
         return not any(v for k2, v in state["machine"].items() if k2 == k or k2.startswith(k + "\\"))
 
     def folder_empty(d):
         return not any(f for f, h in state["files"].items() if f.startswith(d) and h is not None)
 
-    keys = {f"added {k}" for k in state["machine"] if k not in before["machine"] and key_empty(k)}
-    dirs = {f"added {d}" for d in state["files"] if d.endswith("/") and d not in before["files"] and folder_empty(d)}
+    def installer_key(k):
+        return any(k == i or k.startswith(i + "\\") for i in INSTALLER_KEYS)
+
+    keys = {f"added {k}" for k in state["machine"]
+            if k not in before["machine"] and installer_key(k) and key_empty(k)}
+    dirs = {f"added {d}" for d in state["files"]
+            if d.endswith("/") and d not in before["files"] and d.startswith(INSTALLER_FOLDERS) and folder_empty(d)}
     return keys | dirs
+
+
+def check_left_empty_excuses():
+    """left_empty on a stand-in: the product's empty folder and key, left
+    behind by a removal, are not excused; Windows Installer's own are."""
+    before = {"machine": {}, "files": {}}
+    left = {"machine": {"Software\\Wow6432Node\\Zembrik": {}, "Software\\Classes\\Installer\\Products": {}},
+            "files": {os.path.join("Program Files (x86)", "Zembrik") + "/": None,
+                      os.path.join("windows", "Installer") + "/": None}}
+    excused = left_empty(left, before)
+    check(excused == {"added Software\\Classes\\Installer\\Products", f"added {INSTALLER_FOLDERS[0]}"},
+          f"left_empty excuses Windows Installer's own empty key and folder, not the product's: {sorted(excused)}")
 
 
 def entries(state):
@@ -134,8 +166,7 @@ def packed(guid):
     return h[7::-1] + h[11:7:-1] + h[15:11:-1] + "".join(h[i + 1] + h[i] for i in range(16, 32, 2))
 
 
-def check_installed(state, before, version, publisher, exe_bytes, language, folder):
-    code = msi.product_code(version)
+def check_installed(state, before, version, publisher, exe_bytes, language, folder, code):
     key = UNINSTALL + "\\" + code
     check(entries(state) == [key], f"one uninstall entry in HKLM (the 32-bit view), {key}: {entries(state)}")
     with open(unix_path(folder + "\\Zembrik.exe"), "rb") as f:
@@ -150,6 +181,11 @@ def check_installed(state, before, version, publisher, exe_bytes, language, fold
     uninstall = values.get("UninstallString", "")
     uninstall = value(uninstall[7:]) if isinstance(uninstall, str) and uninstall.startswith("str(2):") else uninstall
     check(uninstall == f"MsiExec.exe /X{code}", f"the entry removes it by its ProductCode: {uninstall}")
+    location = values.get("InstallLocation")
+    check(isinstance(location, str) and location.rstrip("\\") == folder,
+          f"the entry's InstallLocation is the program's folder (ARPINSTALLLOCATION): {location!r}")
+    record = value(state["machine"].get(r"Software\Wow6432Node\Zembrik", {}).get("StartMenuShortcut", '""'))
+    check(record == language, f"the machine's record of the shortcut, StartMenuShortcut, says {language}: {record!r}")
     # Apps & features shows the icon that Windows Installer keeps of the product.
     product = state["machine"].get(r"Software\Classes\Installer\Products" + "\\" + packed(code), {})
     icon = value(product.get("ProductIcon", '""'))
@@ -157,8 +193,11 @@ def check_installed(state, before, version, publisher, exe_bytes, language, fold
              f"the product's icon is the package's, kept by Windows Installer: {icon!r}"):
         with open(unix_path(icon), "rb") as f, open(os.path.join(inst.ROOT, "src", "res", "Zembrik.ico"), "rb") as g:
             check(f.read() == g.read(), "that icon is src/res/Zembrik.ico")
-    user = changes(before["user"], state["user"])
-    check(not user, "nothing in the user's registry" + show(user))
+    # The user's registry: the shortcut's key path only (HKCU, as ICE38 and ICE43 ask).
+    user = changes(before["user"], state["user"], lambda k: k == r"Software\Zembrik")
+    check(not user, "nothing in the user's registry but the shortcut's key path" + show(user))
+    keyed = value(state["user"].get(r"Software\Zembrik", {}).get("MachineShortcut", '""'))
+    check(keyed == language, f"the shortcut's key path, HKCU MachineShortcut, says {language}: {keyed!r}")
     # Nothing in a profile but the shortcut that Wine alone puts there.
     profile = [c for c in changes(before["files"], state["files"])
                if c.split(" ", 1)[1].startswith("users" + os.sep) and not c.endswith(WINE_USER_SHORTCUT)]
@@ -197,8 +236,9 @@ def main():
     with open(args.exe, "rb") as f:
         exe_bytes = f.read()
     package, older_package = windows_path(args.msi), windows_path(args.older)
-    code = msi.product_code(version)
+    code = msi.product_code_of(args.msi)
 
+    check_left_empty_excuses()
     subprocess.run([WINESERVER, "-w"])
     before = snapshot()
     check(not entries(before), "the fresh prefix has no Zembrik")
@@ -206,12 +246,12 @@ def main():
     step(f"msiexec /i of version {older}, then of version {version} over it")
     check(msiexec("/i", older_package, "/qn") == 0, "the older package installs with 0")
     state = snapshot()
-    check(entries(state) == [UNINSTALL + "\\" + msi.product_code(older)], f"its entry: {entries(state)}")
+    check(entries(state) == [UNINSTALL + "\\" + msi.product_code_of(args.older)], f"its entry: {entries(state)}")
     check(msiexec("/i", package, "/qn") == 0, "this package installs over it with 0")
     facts = probe(args)
     folder = facts.get("program_files_x86", "C:\\Program Files (x86)") + "\\" + PRODUCT
     installed = snapshot()
-    check_installed(installed, before, version, publisher, exe_bytes, language, folder)
+    check_installed(installed, before, version, publisher, exe_bytes, language, folder, code)
     check_shortcut(facts, folder, language)
     links = [f for f in installed["files"] if f.lower().endswith("zembrik.lnk")]
     check(len(links) == 1, f"one shortcut: {links}")
@@ -257,10 +297,8 @@ def main():
     both = snapshot()
     check(entries(both) == [UNINSTALL + "\\" + code] and USER_KEY in both["user"],
           f"two entries, the machine's and the user's: {entries(both)}, {USER_KEY in both['user']}")
-    quiet = value(both["user"].get(USER_KEY, {}).get("QuietUninstallString", '""'))
-    uninstaller = quiet.split('"')[1] if quiet.count('"') >= 2 else ""
-    done = wine(uninstaller, "/S") if uninstaller else None
-    check(done is not None and done.returncode == 0, f"the per-user uninstall ends with 0: {quiet}")
+    quiet = per_user_uninstall()
+    check(quiet.get("entry_uninstall.exit") == "0", f"the per-user uninstall by its QuietUninstallString ends with 0: {quiet}")
     after = snapshot()
     check(USER_KEY not in after["user"], "the user's entry is gone")
     left = [c for c in changes(installed["files"], after["files"]) if not c.startswith(("added users", "removed users",
@@ -274,22 +312,44 @@ def main():
     check(USER_KEY in after["user"] and local and os.path.isfile(unix_path(local + "\\Zembrik.exe")),
           f"the per-user install is still there: {local}")
     check(not entries(after), f"the machine's entry is gone: {entries(after)}")
-    if uninstaller:
-        check(wine(uninstaller, "/S").returncode == 0, "the per-user uninstall")
+    check(per_user_uninstall().get("entry_uninstall.exit") == "0", "the per-user uninstall")
 
     step("msiexec /i, then /x of the package file: the machine as before")
     check(msiexec("/i", package, "/qn") == 0, "installs with 0")
     check(msiexec("/x", package, "/qn") == 0, "msiexec /x PACKAGE /qn ends with 0")
     after = snapshot()
-    # The per-user uninstaller's copy of itself in %TEMP%, due for deletion at
-    # restart, is the per-user tests' business.
+    # What the per-user uninstaller leaves for deletion at restart (its own
+    # file) is the per-user tests' business.
     empty = left_empty(after, before)
-    files = [c for c in changes(before["files"], after["files"]) if "~nsu" not in c and c not in empty]
+    pending = {os.path.join("users", p) for p in inst.pending_deletions(after)}
+    files = [c for c in changes(before["files"], after["files"])
+             if c.split(" ", 1)[1].rstrip("/") not in pending and c not in empty]
     check(not files, "the machine's files are as they were (but Windows Installer's empty folder)" + show(files))
     machine = [c for c in machine_changes(before, after) if "PendingFileRenameOperations" not in c and c not in empty]
     check(not machine, "the machine's registry is as it was (but Windows Installer's empty keys)" + show(machine))
     user = changes(before["user"], after["user"])
     check(not user, "the user's registry is as it was" + show(user))
+
+    step("upgrades by Windows Installer's rules: 1.0.0 to 1.0.1, then another build of 1.0.1 over it")
+    with tempfile.TemporaryDirectory(prefix="zembrik-builds.", dir=PREFIX) as work:
+        builds = {}
+        for name, (v, epoch) in {"1.0.0": ("1.0.0.0", 1000000000), "1.0.1": ("1.0.1.0", 1000000000),
+                                 "1.0.1 again": ("1.0.1.0", 1000000001)}.items():
+            builds[name] = os.path.join(work, name.replace(" ", "-") + ".msi")
+            msi.make(v, publisher, args.exe, builds[name], epoch)
+        codes = {name: msi.product_code_of(path) for name, path in builds.items()}
+        check(len(set(codes.values())) == 3, f"each build is a product of its own: {codes}")
+        for name, path in builds.items():
+            got = msiexec("/i", windows_path(path), "/qn")
+            state = snapshot()
+            check(got == 0 and entries(state) == [UNINSTALL + "\\" + codes[name]],
+                  f"{name} installs with 0 and leaves one entry, its own: {got} {entries(state)}")
+        version_shown = value(state["machine"].get(UNINSTALL + "\\" + codes["1.0.1 again"], {}).get("DisplayVersion", '""'))
+        check(version_shown == "1.0.1.0", f"the entry shows 1.0.1.0: {version_shown!r}")
+        refused = msiexec("/i", windows_path(builds["1.0.0"]), "/qn")
+        check(refused == 1603 and entries(snapshot()) == [UNINSTALL + "\\" + codes["1.0.1 again"]],
+              f"1.0.0 over it is refused with 1603 and changes no entry: {refused}")
+        check(msiexec("/x", codes["1.0.1 again"], "/qn") == 0 and not entries(snapshot()), "and it is removed")
 
     step("a removal while the program runs from the folder")
     check(msiexec("/i", package, "/qn") == 0, "installs with 0")

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The release's tests (run by scripts/test.sh after the 32-bit product is built
 # in build/i686 and the x86_64 test driver in build/x86_64), in build/release-test:
-# - a release from scratch (scripts/release.sh): its files, sums, zip, installer
-#   and winget manifests (check_release.py), its exe byte for byte build/i686's;
+# - the SPDX 2.3 rules of the bill of materials' check on broken documents
+#   (test_spdx.py);
+# - a release from scratch (scripts/release.sh): its files, sums, zip, installer,
+#   package (by Windows Installer's own rules too, msi_rules.py) and winget
+#   manifests (check_release.py), its exe byte for byte build/i686's;
+# - a version that does not raise the first three numbers over the last
+#   released one refused (release.py check-version), and msi_rules.py's rules
+#   seen posting on small tables (test_msi_rules.py);
 # - a second release of the same commit: the same zip and installer, byte for byte;
 # - a release signed with a throw-away certificate made here: every signature
 #   valid against that certificate, none against another, none on a file with
@@ -17,8 +23,9 @@
 #   the user's language (test_install.py), then the signed installer's
 #   installed files; then, in another fresh copy, the per-machine package
 #   (test_msi.py): an upgrade, the same version again, a refused downgrade,
-#   beside the per-user install, removals by ProductCode and by package, and
-#   one while the program runs.
+#   beside the per-user install, removals by ProductCode and by package,
+#   1.0.0 to 1.0.1 and another build of 1.0.1 over it, and a removal while the
+#   program runs.
 # Ends with the list of what failed.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -33,6 +40,9 @@ failures=()
 not_tested=""
 fail() { failures+=("$1"); echo "FAIL: $1"; }
 
+echo "== the SPDX 2.3 rules that the bill of materials is checked by, on broken documents"
+"$py" "$here/test_spdx.py" || fail "the SPDX rules (test_spdx.py)"
+
 echo "== a release from scratch (scripts/release.sh)"
 if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; then
   tail -n 1 "$out/first.log" | grep -q '^UNSIGNED release' || fail "an unsigned release does not say so on its last line"
@@ -40,6 +50,50 @@ if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; th
     fail "the release's files (check_release.py)"
 else
   fail "scripts/release.sh"
+fi
+
+echo "== a version that Windows Installer would not see as newer is refused (release.py check-version)"
+# Against a list of released versions made here: RELEASED VERSION EXPECTED.
+printf '# released\n0.9.0.0\n1.2.3.4  # the last\n' >"$out/released"
+while read -r candidate expected; do
+  if message="$("$py" "$root/packaging/release.py" check-version "$candidate" "$out/released" 2>&1)"; then got=accepted
+  else got=refused; fi
+  if [ "$got" = "$expected" ]; then echo "$candidate after 1.2.3.4: $got${message:+ ($message)}"
+  else fail "release.py check-version $candidate after 1.2.3.4: $got, not $expected${message:+ ($message)}"; fi
+done <<'CASES'
+1.2.3.5 refused
+1.2.3.3 refused
+1.2.2.9 refused
+1.2.3.4 accepted
+1.2.4.0 accepted
+1.3.0.0 accepted
+256.0.0.0 refused
+CASES
+# scripts/release.sh asks it before it makes anything.
+grep -q 'release.py" check-version "$version"' "$root/scripts/release.sh" ||
+  fail "scripts/release.sh does not check the version against packaging/released-versions"
+
+echo "== Windows Installer's rules (msi_rules.py) on small tables: each fault posts its rule"
+if report="$("$py" "$here/test_msi_rules.py" 2>&1)"; then grep '^Ran ' <<<"$report"
+else echo "$report"; fail "msi_rules.py on small tables (test_msi_rules.py)"; fi
+
+echo "== publishing: refused while the addresses are placeholders, a copy of the home page once they are set"
+if bash "$root/scripts/release.sh" --out "$out/first" --publish "$out/published" >"$out/publish.log" 2>&1; then
+  fail "release.sh --publish published a release whose addresses are placeholders"
+elif [ -e "$out/published" ] || ! grep -q 'placeholder addresses' "$out/publish.log"; then
+  fail "release.sh --publish of a placeholder release: $(head -n 1 "$out/publish.log")"
+else
+  echo "placeholders: refused ($(head -n 1 "$out/publish.log"))"
+fi
+if ZEMBRIK_CONTACT=zembrik@school.test ZEMBRIK_INSTALLER_URL=https://school.test/Zembrik-setup.exe \
+   ZEMBRIK_MSI_URL=https://school.test/Zembrik.msi ZEMBRIK_RELEASE_NOTES_URL= \
+   bash "$root/scripts/release.sh" --prebuilt "$root/build/release/i686" --out "$out/addressed" >"$out/addressed.log" 2>&1 &&
+   ! grep -q '^note: .*placeholder' "$out/addressed.log" &&
+   bash "$root/scripts/release.sh" --out "$out/addressed" --publish "$out/published" >>"$out/addressed.log" 2>&1 &&
+   diff -r "$out/addressed/site" "$out/published" >/dev/null; then
+  echo "addresses set: published, the same files as the release's site/"
+else
+  fail "release.sh --publish of a release with its addresses set (see $out/addressed.log)"
 fi
 
 echo "== an output path that holds what no release writes is refused and left as it was"
@@ -200,7 +254,7 @@ else
       fail "the prefix of locale ${shown_locale:-$own} could not be made"; continue
     fi
     rm -rf "$out/prefix"
-    cp -a "$base" "$out/prefix"
+    zembrik_copy_prefix "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_install.py" --language "$language" --locale "$locale" "${args[@]}" ||
       fail "installing, running and uninstalling under Wine in $language (test_install.py)"
@@ -209,7 +263,7 @@ else
     # The per-machine package speaks English and Traditional Chinese only.
     case "$language" in en|zh-TW) ;; *) continue ;; esac
     echo "== the per-machine package, in a prefix of display language $language"
-    cp -a "$base" "$out/prefix"
+    zembrik_copy_prefix "$base" "$out/prefix"
     zembrik_use_prefix "$out/prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" "$py" "$here/test_msi.py" --language "$language" \
       --msi "$out/first/Zembrik-$version.msi" --older "$out/older.msi" --setup "$out/first/Zembrik-$version-setup.exe" \

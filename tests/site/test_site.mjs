@@ -8,7 +8,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { readFileSync, existsSync, mkdtempSync, mkdirSync, rmSync, statSync } from "node:fs";
+import { readFileSync, readdirSync, existsSync, mkdtempSync, mkdirSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join, normalize, resolve, sep, basename } from "node:path";
@@ -53,6 +53,30 @@ function releaseFiles(release) {
   }
   return files;
 }
+
+// Who made the release and when, as its winget manifests give them: the
+// pages must say the same (both are made from the release's settings).
+function releaseFacts(release) {
+  const dir = join(release, "winget");
+  const field = (suffix, key) => {
+    const name = readdirSync(dir).find((n) => n.endsWith(suffix));
+    const m = readFileSync(join(dir, name), "utf8").match(new RegExp(`^${key}: "(.*)"$`, "m"));
+    return m && JSON.parse(`"${m[1]}"`);
+  };
+  return {
+    publisher: field(".locale.en-US.yaml", "Publisher"),
+    version: field(".locale.en-US.yaml", "PackageVersion"),
+    released: field(".installer.yaml", "ReleaseDate"),
+    description: field(".locale.en-US.yaml", "Description"),
+  };
+}
+
+// What each page says in the order a teacher meets it: the browser's keep
+// steps, then the hash of the kept file, then SmartScreen's box.
+const WARNINGS_IN_ORDER = {
+  "zh-Hant-TW": ["「保留」", "「仍要保留」", "certutil -hashfile", "「其他資訊」", "「仍要執行」"],
+  en: ["Keep", "Keep anyway", "certutil -hashfile", "More info", "Run anyway"],
+};
 
 let context;
 let server;
@@ -145,6 +169,7 @@ releases.forEach((release, index) => {
     web: () => `http://127.0.0.1:${port}${SERVED_AT}${index}/`,
   };
   const label = `${basename(release)}`;
+  const facts = releaseFacts(release);
 
   for (const p of PAGES) {
     test(`${label} ${p.path}: opened from the disk and from a web server's folder, it loads cleanly and every link and picture resolves`, async () => {
@@ -153,7 +178,8 @@ releases.forEach((release, index) => {
         const root = typeof base === "function" ? base() : base;
         const { page, problems } = await open(root, p.path, DESKTOP);
         const refs = await page.evaluate(() => ({
-          links: [...document.querySelectorAll("a[href], link[href]")].map((a) => a.href),
+          links: [...document.querySelectorAll("a[href], link[href]")].map((a) => a.href)
+            .filter((href) => !href.startsWith("mailto:")),
           images: [...document.querySelectorAll("img")].map((i) => ({ src: i.src, ok: i.complete && i.naturalWidth > 0, alt: i.alt })),
           lang: document.documentElement.getAttribute("lang"),
           other: [...document.querySelectorAll("nav.language a")].map((a) => ({ href: a.href, lang: a.getAttribute("lang") })),
@@ -221,6 +247,58 @@ releases.forEach((release, index) => {
       await page.close();
     });
 
+    test(`${label} ${p.path}: the first screen, at a desktop's and at a phone's size, holds the name, the description, a picture of the window and the installer's download with its size and Windows 7 SP1`, async () => {
+      const setup = [...files.keys()].find((n) => n.endsWith("-setup.exe"));
+      for (const [name, viewport] of Object.entries({ desktop: DESKTOP, phone: PHONE })) {
+        const { page } = await open(bases.disk, p.path, viewport);
+        const seen = await page.evaluate((setup) => {
+          const inside = (el) => {
+            if (!el) return false;
+            const r = el.getBoundingClientRect();
+            return r.width > 0 && r.height > 0 && r.top >= 0 && r.left >= 0 && r.bottom <= window.innerHeight &&
+              r.right <= window.innerWidth;
+          };
+          const button = [...document.querySelectorAll("a[href]")]
+            .find((a) => a.getAttribute("href").endsWith(`download/${setup}`) && inside(a));
+          return {
+            name: inside(document.querySelector("h1")),
+            tagline: inside(document.querySelector(".tagline")),
+            picture: [...document.querySelectorAll("img")].some((i) => /\/window(-count)?\.png$/.test(i.src) && inside(i)),
+            button: button ? { text: button.innerText, bytes: button.dataset.bytes } : null,
+          };
+        }, setup);
+        assert.ok(seen.name && seen.tagline, `${name}: the name and the description are not both on the first screen`);
+        assert.ok(seen.button, `${name}: the installer's download is not wholly on the first screen`);
+        assert.equal(Number(seen.button.bytes), files.get(setup).size, `${name}: the first screen's download is not ${setup}`);
+        assert.match(seen.button.text, /\d[\d.,]* (KB|MB)/, `${name}: the download's button gives no size`);
+        assert.match(seen.button.text, /Windows 7 SP1/, `${name}: the download's button does not say what Windows it needs`);
+        assert.ok(seen.picture, `${name}: no picture of the window wholly on the first screen`);
+        await page.close();
+      }
+    });
+
+    test(`${label} ${p.path}: it names the maker, the version, the release date and a contact, as the manifests do; the warnings come in the order they appear`, async () => {
+      const { page } = await open(bases.disk, p.path, DESKTOP);
+      const shown = await page.evaluate(() => ({
+        text: document.body.innerText,
+        about: document.querySelector("footer")?.innerText ?? "",
+        mail: [...document.querySelectorAll('a[href^="mailto:"]')].map((a) => a.getAttribute("href").slice(7)),
+      }));
+      for (const fact of [facts.publisher, facts.version, facts.released]) {
+        assert.ok(fact && shown.about.includes(fact), `the footer does not give ${fact}: ${shown.about}`);
+      }
+      assert.equal(new Set(shown.mail).size, 1, `the contact addresses: ${shown.mail}`);
+      assert.ok(shown.about.includes(shown.mail[0]) && facts.description.includes(shown.mail[0]),
+        `the contact ${shown.mail[0]} is not the footer's and the manifests' one`);
+      let at = -1;
+      for (const needle of WARNINGS_IN_ORDER[p.lang]) {
+        const next = shown.text.indexOf(needle, at + 1);
+        assert.ok(next > at, `"${needle}" does not come after the step before it`);
+        at = next;
+      }
+      await page.close();
+    });
+
     test(`${label} ${p.path}: axe-core finds no accessibility violation`, async () => {
       const { page } = await open(bases.disk, p.path, DESKTOP);
       await page.addScriptTag({ content: axeSource });
@@ -238,6 +316,12 @@ releases.forEach((release, index) => {
         checkFits(layout, `${name} width`);
         const small = layout.texts.filter((t) => t.size < 16);
         assert.deepEqual(small, [], `${name} width: texts smaller than 16 px`);
+        // A picture of the installer's page shrunk below three quarters of its
+        // size cannot be read: it must link to itself, full size.
+        const shrunk = await page.$$eval("img", (imgs) => imgs
+          .filter((i) => /installer-/.test(i.src) && i.getBoundingClientRect().width < 0.75 * i.naturalWidth)
+          .filter((i) => i.closest("a")?.href !== i.src).map((i) => i.src));
+        assert.deepEqual(shrunk, [], `${name} width: pictures of the installer too small to read, without a link to their full size`);
         normal[name] = layout;
         const shot = join(out, `${label}-${p.lang}-${name}.png`);
         await page.screenshot({ path: shot, fullPage: true });

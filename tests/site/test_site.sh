@@ -3,8 +3,8 @@
 # and axe-core from tests/site/package-lock.json, installed by
 # scripts/setup-deps.sh):
 #   tests/site/test_site.sh [RELEASE]     default: build/release-test/first
-# the pages of RELEASE/site, and those made from a copy of its downloads with
-# an MSI package beside them, which the pages must offer too. The
+# the pages of RELEASE/site, and those made from a copy of its downloads
+# without the MSI package, which the pages must then not offer. The
 # screenshots of both pages at a desktop's and a phone's width, and with the
 # font size doubled, are left in build/site-test/screenshots.
 set -euo pipefail
@@ -16,15 +16,16 @@ py=/usr/bin/python3
 rm -rf "$out"
 mkdir -p "$out"
 
-# A release that has an MSI package too.
-msi="$out/with-msi"
-mkdir -p "$msi"
-for f in "$release"/Zembrik-*-setup.exe "$release"/Zembrik-*-portable.zip; do cp "$f" "$msi/"; done
-version="$(basename "$release"/Zembrik-*-setup.exe | sed 's/^Zembrik-\(.*\)-setup\.exe$/\1/')"
-printf 'a stand-in for the MSI package\r\n' >"$msi/Zembrik-$version.msi"
-"$py" "$root/packaging/release.py" sums "$msi"
-"$py" "$root/packaging/site.py" build "$msi" "$msi/site"
+# The same release without its MSI package (a release may have none), whose
+# pages must offer the rest and no MSI: its downloads and its manifests, and
+# its pages made by site.py with the release's own facts.
+lone="$out/without-msi"
+mkdir -p "$lone"
+cp "$release"/Zembrik-*-setup.exe "$release"/Zembrik-*-portable.zip "$lone/"
+cp -r "$release/winget" "$lone/"
+"$py" "$root/packaging/release.py" sums "$lone"
+"$py" "$root/packaging/site.py" build "$lone" "$lone/site" --facts "$release/site"
 
 cd "$root/tests/site"
-node test_site.mjs "$out/screenshots" "$release" "$msi"
+node test_site.mjs "$out/screenshots" "$release" "$lone"
 echo "screenshots: ${out#$root/}/screenshots/"
