@@ -174,10 +174,14 @@ var link = shell.CreateShortcut(menu + "\\" + WScript.Arguments(0) + ".lnk");
 link.TargetPath = "C:\\windows\\notepad.exe";
 link.Save();
 EOF
-  # Under the prefix's lock, which nothing that runs Wine inherits (-o).
-  flock -o "$cache/e2e-design.lock" env -u WINEDLLOVERRIDES -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" bash -c '
+  # Under the prefix's lock, which nothing that runs Wine inherits (-o), from
+  # a Wine server of its own (one that a stopped run left behind is ended
+  # first), and bounded.
+  flock -o -w "${ZEMBRIK_E2E_LOCK_WAIT:-600}" "$cache/e2e-design.lock" timeout 120 \
+    env -u WINEDLLOVERRIDES -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" bash -c '
     source "$1/scripts/wine-env.sh"
     zembrik_use_prefix "$2"
+    "$WINESERVER" -k 2>/dev/null || true
     code=0
     "$WINE" cscript //nologo "$3" "$4" || code=$?
     "$WINESERVER" -w
@@ -185,7 +189,7 @@ EOF
     [ -n "$made" ] || { echo "no shortcut in the Start menu"; code=1; }
     find "$WINEPREFIX/drive_c/users" -name "$4.lnk" -delete
     exit "$code"' _ "$root" "$cache/wine-e2e-x86_64" "Z:${scratch//\//\\}\\shortcut.js" "$marker" ||
-    fail "the shortcut was not made in the prefix"
+    fail "the shortcut was not made in the prefix, or Wine did not end within 120 s"
   left="$(cd "$home" && find . -mindepth 1 | head -n 5)"
   [ -z "$left" ] || fail "Wine wrote into the home: ${left//$'\n'/ }"
 else
