@@ -19,6 +19,14 @@
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# Wine's menu builder stays off, whatever the caller's overrides: it would
+# mirror every shortcut and file type of a prefix into the home's desktop
+# menus (~/.local/share/applications, ~/.config/menus). The shortcuts inside
+# the prefix, such as the installer's Start menu entry, are made as ever.
+case ";$WINEDLLOVERRIDES;" in
+  *";winemenubuilder.exe=d;"*) ;;
+  *) WINEDLLOVERRIDES+=";winemenubuilder.exe=d" ;;
+esac
 
 zembrik_i386_route() {
   local entry=/proc/sys/fs/binfmt_misc/qemu-i386
