@@ -185,10 +185,15 @@ zembrik_copy_prefix() {
 # the same Wine for other locales and users, hold the same system files,
 # byte for byte; each of BARE's that is the same as theirs becomes a hard
 # link to it, so that every bare prefix after the first costs 30 MB too.
+# ZEMBRIK_BARE_DONORS may name other folders of bare prefixes to share with
+# (the test command's cache that starts empty shares with the user's).
 zembrik_share_with_siblings() {
-  local bare="$1" sibling d f rel version
+  local bare="$1" sibling d f rel version donors=() folder
   version="$(cat "$bare/.zembrik-bare" 2>/dev/null)"
-  for sibling in "$(dirname "$bare")"/wine-bare*-x86_64; do
+  for folder in "$(dirname "$bare")" ${ZEMBRIK_BARE_DONORS:-}; do
+    donors+=("$folder"/wine-bare*-x86_64)
+  done
+  for sibling in "${donors[@]}"; do
     [ "$sibling" != "$bare" ] && [ -f "$sibling/.zembrik-bare" ] || continue
     [ "$(cat "$sibling/.zembrik-bare")" = "$version" ] || continue
     for d in "${zembrik_shared_prefix_dirs[@]}"; do
