@@ -16,11 +16,13 @@
 ;
 ; It installs for the current user only, without asking for elevation, into
 ; %LOCALAPPDATA%\Programs\Zembrik: the program and its uninstaller, a
-; shortcut in the user's Start menu, and the entry in Settings > Apps. /S
-; installs silently. Installing again, over any version (older, the same or
-; newer: no versions are compared), replaces the program in place. While the installed program runs, its file
-; cannot be replaced: the installer says so and offers to retry, and in
-; silent mode it ends with exit code 2 before changing anything.
+; shortcut in the user's Start menu, and the entry in the list of installed
+; programs (Programs and Features on Windows 7, Settings > Apps on 10 and 11).
+; /S installs silently. Installing again, over any version (older, the same or
+; newer: no versions are compared), replaces the program in place. While the
+; installed program runs, its file cannot be replaced: the installer says so
+; and offers to retry, and in silent mode it ends with exit code 2 before
+; changing anything.
 
 !include "${DEFINES}"
 
@@ -220,12 +222,17 @@ FunctionEnd
 
 ; Where the per-machine package has installed Zembrik for all users (it keeps
 ; which shortcut it made under HKLM\Software\Zembrik), the user is told that
-; this is a second install, their own; they may go on. Shown once the wizard's
-; language is in force (from GuiInit), so not in .onInit; never when silent.
+; this is a second install, their own: OK goes on, Cancel ends the installer
+; (exit code 1, as a cancelled wizard's) before anything is written. Shown
+; once the wizard's language is in force (from GuiInit), so not in .onInit;
+; never when silent.
 Function MachineInstallNote
   ReadRegStr $0 HKLM "Software\${PRODUCT}" "StartMenuShortcut"
   ${If} $0 != ""
-    MessageBox MB_OK|MB_ICONINFORMATION "$(MachineInstalled)"
+    MessageBox MB_OKCANCEL|MB_ICONINFORMATION "$(MachineInstalled)" /SD IDOK IDOK done
+    SetErrorLevel 1
+    Quit
+    done:
   ${EndIf}
 FunctionEnd
 
@@ -248,8 +255,13 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PRODUCT}.exe,0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  ; Both run the uninstaller in place (_?=, the last switch, unquoted), so
+  ; that the caller waits for the removal itself and reads its exit code: 0
+  ; removed, 1 cancelled by the user, 2 Zembrik is running and nothing was
+  ; removed. Started without it, an NSIS uninstaller runs on in a copy of
+  ; itself and ends at once with 0.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}" _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ; For the uninstaller: the language this install spoke.
@@ -279,12 +291,38 @@ FunctionEnd
 ; What the installer added, and nothing else. The folder goes only when empty,
 ; and so do the folder and the registry key above it, which the installer made
 ; when they were missing.
+;
+; Run in place (the entry's commands give _?=), the uninstaller runs from its
+; own file, which Windows does not let a program delete while it runs but
+; does let it move on the same volume: it moves into the temporary folder, so
+; that the install folder goes before the caller's wait ends, and is marked
+; for deletion at the next restart (which Windows grants to administrators
+; only; otherwise it stays in %TEMP% for Windows' disk clean-up, as NSIS's own
+; copy of an uninstaller does). Where it cannot move (%TEMP% on another
+; volume; and under Wine, which refuses to move a running program's file), it
+; and the folder go at the next restart. Run from NSIS's own copy (started
+; without _?=), it deletes the file it was copied from.
 Section "Uninstall"
   SetDetailsPrint textonly
   DetailPrint "$(Removing)"
   SetDetailsPrint none
   Delete "$INSTDIR\${PRODUCT}.exe"
-  Delete "$INSTDIR\${UNINSTALLER}"
+  ${If} "$EXEDIR" == "$INSTDIR"
+  ${OrIf} "$EXEDIR\" == "$INSTDIR"
+    GetTempFileName $0
+    Delete $0
+    ClearErrors
+    Rename "$EXEPATH" $0
+    ${If} ${Errors}
+      Delete /REBOOTOK "$EXEPATH"
+      RMDir /REBOOTOK "$INSTDIR"
+      RMDir /REBOOTOK "$LOCALAPPDATA\Programs"
+    ${Else}
+      Delete /REBOOTOK $0
+    ${EndIf}
+  ${Else}
+    Delete "$INSTDIR\${UNINSTALLER}"
+  ${EndIf}
   RMDir "$INSTDIR"
   RMDir "$LOCALAPPDATA\Programs"
   Delete "${SHORTCUT}"

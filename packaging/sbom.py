@@ -3,6 +3,10 @@ document of the release's files, the program, and what the exe holds of
 others' code, each with its version and licence as the build used them.
 packaging/release.py writes it; the release's tests read it back.
 
+The program's package contains the release's files and the exe, each listed
+with its hashes: its files were analysed, so it carries their verification
+code. The libraries' packages were not (SPDX allows no files in those).
+
 What is linked into the exe comes from the build's link map: the static
 libraries it took members from (not the whole map, which names the link-time
 optimiser's temporary files). Each library is named by the Debian package
@@ -107,7 +111,7 @@ def document(version, publisher, licence, epoch, exe, map_path, files):
     program = "SPDXRef-Package-Zembrik"
     packages = [{
         "SPDXID": program, "name": "Zembrik", "versionInfo": version, "supplier": f"Organization: {publisher}",
-        "downloadLocation": "NOASSERTION", "filesAnalyzed": False,
+        "downloadLocation": "NOASSERTION", "filesAnalyzed": True,
         "licenseConcluded": own, "licenseDeclared": own, "copyrightText": "NOASSERTION",
         "primaryPackagePurpose": "APPLICATION",
     }]
@@ -125,6 +129,10 @@ def document(version, publisher, licence, epoch, exe, map_path, files):
         relationships.append({"spdxElementId": program, "relationshipType": "CONTAINS", "relatedSpdxElement": ident})
         if name.endswith((".zip", ".exe", ".msi")):
             relationships.append({"spdxElementId": ident, "relationshipType": "CONTAINS", "relatedSpdxElement": exe_id})
+    # Its files were analysed (each is listed with its hashes), so it carries
+    # their verification code: the SHA-1 of their SHA-1s, sorted and joined.
+    packages[0]["packageVerificationCode"] = {"packageVerificationCodeValue": hashlib.sha1("".join(sorted(
+        c["checksumValue"] for f in spdx_files for c in f["checksums"] if c["algorithm"] == "SHA1")).encode()).hexdigest()}
     for name, part in sorted(parts.items()):
         ident = spdx_id("Package-" + name)
         packages.append({

@@ -106,6 +106,10 @@ def manifests(v, released, installer_sha256, msi=None):
                 "Architecture": "x86",
                 "InstallerUrl": v["installer_url"],
                 "InstallerSha256": installer_sha256,
+                # The installer's refusal while Zembrik runs (nothing changed).
+                # Its removal, by the entry's QuietUninstallString, ends with
+                # the same 2 then; winget reads no codes of a removal here.
+                "ExpectedReturnCodes": [{"InstallerReturnCode": 2, "ReturnResponse": "packageInUse"}],
             }] + ([{
                 # The per-machine package: its own type, scope, switches
                 # (msiexec's, not the per-user installer's /S above) and entry.

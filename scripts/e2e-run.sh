@@ -2,25 +2,13 @@
 # Runs the end-to-end driver under Wine on a virtual display.
 #   e2e-run.sh PATH/TO/e2e_tests.exe [gtest options]
 #
-# Prefixes (made once, kept under ~/.cache/zembrik/), all with Wine-drawn frames:
-#   design  the real Tahoma (digit height 13), no visual style: every test but
-#           the VisualStyles ones runs here
-#   plain   Wine's substitute face (digit height 12): the Layout tests again
-#   dpi120  the real Tahoma at 120 pixels per inch: the Layout tests again
-#   styled  the design prefix with Wine's light visual style: the VisualStyles tests
-#   zhtw    the design prefix as a Traditional Chinese Windows (locale zh-TW,
-#           code page 950) whose user's profile has a Chinese name
-#           (C:\users\教師一): every test but the VisualStyles ones under
-#           Wine 8; the start-up, layout, count, closing and failure tests
-#           under Wine 10
-#   scaled120, scaled144  (Wine 10 only) the design prefix at 120 and 144
-#           pixels per inch, where the system tells the program 96 and
-#           enlarges its window, as Windows 10 and 11 do for a program that
-#           declares no awareness of display scaling; the driver alone is
-#           aware of it, so it sees the screen's true pixels: the Scaling
-#           tests, and the count and closing tests again
+# The prefixes (made once, kept under ~/.cache/zembrik/), all with Wine-drawn
+# frames, are the rows of tests/e2e/prefixes.txt: each row gives a prefix's
+# generations of Wine, its wine-prefix.sh settings, what the driver is told
+# of it, its tests and its group (scripts/e2e-prefixes.sh reads them).
 # With gtest options given, only the design prefix runs, unless
-# ZEMBRIK_E2E_PREFIXES names the prefixes to use ("design plain dpi120 styled").
+# ZEMBRIK_E2E_PREFIXES names the prefixes to use ("design plain dpi120 styled");
+# without either, every row of this generation runs.
 #
 # A failing run ends with a list of what failed, added to $ZEMBRIK_E2E_SUMMARY
 # when that names a file (runs side by side may add to the same one); a run
@@ -39,6 +27,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/wine-env.sh"
+source "$root/scripts/e2e-prefixes.sh"
 
 # Adds lines (standard input) to the summary file, if there is one.
 add_to_summary() {
@@ -86,13 +75,18 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
 prefixes="${ZEMBRIK_E2E_PREFIXES:-}"
 if [ -z "$prefixes" ]; then
-  if [ $# -gt 0 ]; then prefixes=design; else prefixes="design plain dpi120 styled zhtw"; fi
-  # Wine 8 never scales a window for the resolution, as Windows 7 did not.
-  if [ $# -eq 0 ] && [ "$ZEMBRIK_WINE" != 8 ]; then prefixes+=" scaled120 scaled144"; fi
+  if [ $# -gt 0 ]; then prefixes=design; else prefixes="$(zembrik_prefixes_of "$ZEMBRIK_WINE" | tr '\n' ' ')"; fi
 fi
-all_prefixes=(design plain dpi120 styled zhtw scaled120 scaled144)
+mapfile -t all_prefixes < <(zembrik_prefix_names)
 for p in $prefixes; do
-  case " ${all_prefixes[*]} " in *" $p "*) ;; *) give_up "unknown prefix $p" 2 ;; esac
+  case " ${all_prefixes[*]} " in
+    *" $p "*) ;;
+    *) give_up "unknown prefix $p: the prefixes are the rows of tests/e2e/prefixes.txt (${all_prefixes[*]})" 2 ;;
+  esac
+  case " $(zembrik_prefix_field "$p" 2) " in
+    *" $ZEMBRIK_WINE "*) ;;
+    *) give_up "the $p prefix does not run under Wine $ZEMBRIK_WINE (tests/e2e/prefixes.txt)" 2 ;;
+  esac
 done
 
 # One run at a time in each prefix: a run stops the prefix's Wine server at
@@ -136,28 +130,12 @@ if [ -z "$prefixes_only" ]; then
   fi
 fi
 
-zh_user="$zembrik_zh_user"
 # wine-prefix.sh, without this run's locks (the Wine servers it starts may
 # outlive it by a moment).
 make_prefix() { ( close_locks; exec bash "$root/scripts/wine-prefix.sh" "$@" ); }
-made_prefix() {
-  case "$1" in
-    design) echo "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" ;;
-    *) echo "$cache/wine-e2e-$1-x86_64" ;;
-  esac
-}
 for p in $prefixes; do
-  dir="$cache/wine-e2e-$p-x86_64"
-  case "$p" in
-    design) make_prefix "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}" design --undecorated ;;
-    plain) make_prefix "$dir" plain --undecorated ;;
-    dpi120) make_prefix "$dir" design --dpi 120 \
-              --aware "Zembrik.exe Zembrik_probe.exe $(basename "$driver") e2e_time_texts.exe" --undecorated ;;
-    styled) make_prefix "$dir" design --undecorated --style light ;;
-    zhtw) make_prefix "$dir" design --undecorated --locale zh-TW --user "$zh_user" ;;
-    scaled120|scaled144)
-      make_prefix "$dir" design --dpi "${p#scaled}" --aware "$(basename "$driver")" --undecorated ;;
-  esac || give_up "the $p prefix could not be made"
+  mapfile -t settings < <(zembrik_prefix_settings "$p" "$(basename "$driver")")
+  make_prefix "$(zembrik_prefix_dir "$p")" "${settings[@]}" || give_up "the $p prefix could not be made"
 done
 if [ -n "$prefixes_only" ]; then exit 0; fi
 
@@ -167,10 +145,7 @@ if [ -n "$prefixes_only" ]; then exit 0; fi
 # ones. ZEMBRIK_E2E_JOBS=1 runs them one after the other.
 groups=("" "")
 for p in $prefixes; do
-  case "$p" in
-    zhtw|scaled*) groups[1]+=" $p" ;;
-    *) groups[0]+=" $p" ;;
-  esac
+  groups[$(zembrik_prefix_field "$p" 6)]+=" $p"
 done
 if [ "${ZEMBRIK_E2E_JOBS:-2}" -lt 2 ] || [ -z "${groups[0]}" ] || [ -z "${groups[1]}" ]; then
   groups=("$prefixes")
@@ -179,7 +154,7 @@ fi
 work="$(mktemp -d --suffix=.e2e)"
 told=yes   # from here on the run writes its own summary
 trap 'rm -rf "$work"' EXIT
-export root driver listener cache zh_user
+export root driver listener cache
 # One group of prefixes on a display of its own: run_group N PREFIXES [gtest options].
 run_group() {
   local n="$1" group="$2"; shift 2
@@ -201,25 +176,14 @@ run_group() {
   fi
   export ZEMBRIK_BELL_LOG="$bells"
   rc=0
+  source "$root/scripts/e2e-prefixes.sh"
   for p in $prefixes; do
-    unset ZEMBRIK_E2E_STYLE ZEMBRIK_E2E_LOCALE ZEMBRIK_E2E_USER ZEMBRIK_E2E_SCREEN_PPI
-    filter=()
-    # The prefix, with the locale and user it was made for.
-    zembrik_use_prefix "$cache/wine-e2e-$p-x86_64"
-    case "$p" in
-      design) zembrik_use_prefix "${ZEMBRIK_E2E_PREFIX:-$cache/wine-e2e-x86_64}"
-              export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="-VisualStyles.*") ;;
-      plain)  export ZEMBRIK_E2E_DIGIT_HEIGHT=12 ZEMBRIK_E2E_PPI=96; filter=(--gtest_filter="Layout.*") ;;
-      dpi120) export ZEMBRIK_E2E_DIGIT_HEIGHT=17 ZEMBRIK_E2E_PPI=120; filter=(--gtest_filter="Layout.*") ;;
-      styled) export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_STYLE=light
-              filter=(--gtest_filter="VisualStyles.*") ;;
-      zhtw)   export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_LOCALE=zh-TW ZEMBRIK_E2E_USER="$zh_user"
-              if [ "$ZEMBRIK_WINE" = 8 ]; then filter=(--gtest_filter="-VisualStyles.*")
-              else filter=(--gtest_filter="Locale.*:Layout.*:Countdown.*:Closing.*:Failures.*"); fi ;;
-      scaled120|scaled144)
-              export ZEMBRIK_E2E_DIGIT_HEIGHT=13 ZEMBRIK_E2E_PPI=96 ZEMBRIK_E2E_SCREEN_PPI="${p#scaled}"
-              filter=(--gtest_filter="Scaling.*:Countdown.*:Closing.*") ;;
-    esac
+    unset $(zembrik_prefix_driver_keys)
+    # The prefix, with the locale and user it was made for, and what its row
+    # tells the driver of it.
+    zembrik_use_prefix "$(zembrik_prefix_dir "$p")"
+    while IFS= read -r setting; do export "$setting"; done < <(zembrik_prefix_driver_env "$p")
+    filter=(--gtest_filter="$(zembrik_prefix_filter "$p" "$ZEMBRIK_WINE")")
     echo "== end-to-end tests in the $p prefix"
     "$WINESERVER" -p 60
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
@@ -260,7 +224,7 @@ group_pids=()
 stop_groups() {
   local pid p _
   trap - TERM INT HUP
-  for p in $prefixes; do WINEPREFIX="$(made_prefix "$p")" "$WINESERVER" -k 2>/dev/null || true; done
+  for p in $prefixes; do WINEPREFIX="$(zembrik_prefix_dir "$p")" "$WINESERVER" -k 2>/dev/null || true; done
   for pid in "${group_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   for _ in $(seq 100); do
     local alive=""
@@ -291,6 +255,11 @@ for i in "${!group_pids[@]}"; do
   code=0
   wait "${group_pids[$i]}" || code=$?
   [ "$code" -eq 0 ] || rc=$code
+  # A group that failed without a word of its own ended before its tests:
+  # xvfb-run, or the display it starts, failed.
+  if [ "$code" -ne 0 ] && [ ! -s "$work/summary-$i" ]; then
+    echo "the prefixes ${groups[$i]# }: xvfb-run ended with code $code before their tests ran (its output is above)" >"$work/summary-$i"
+  fi
 done
 [ ${#groups[@]} -eq 1 ] || cat "$work/output-1"
 if [ $rc -ne 0 ]; then

@@ -6,6 +6,10 @@
 #   installer-zh-TW.png   the installer's welcome page on a Traditional Chinese
 #                         Windows whose profile is named in Chinese
 #   installer-en.png      the same page on an English Windows
+# and, not committed, the uninstaller's confirm page in the Traditional Chinese
+# profile, whose location field holds the profile's Chinese name. Every
+# picture is searched for text that did not render, the boxes of a missing
+# glyph (tools/missing_glyphs.py): one found fails either way.
 #
 #   pictures.sh           writes them into docs/images, losslessly compressed
 #   pictures.sh --check   takes them again into build/pictures and compares
@@ -34,8 +38,9 @@ py=/usr/bin/python3
 work="$root/build/pictures"
 committed="$root/docs/images"
 shots="$work/taken"
+checked="$work/checked"
 rm -rf "$work"
-mkdir -p "$shots"
+mkdir -p "$shots" "$checked"
 
 bash "$root/scripts/build.sh" i686 >/dev/null
 exe="$root/build/i686/Zembrik.exe"
@@ -52,16 +57,23 @@ mkdir -p "$cache"
 # their own registry files, which are all that Wine rewrites in place; the
 # installer's own files are new ones.
 design="$cache/wine-e2e-x86_64"
-bash "$root/scripts/wine-prefix.sh" "$design" design --undecorated >/dev/null
+# The design prefix is an end-to-end run's, and the pictures end every
+# program in it: they are taken under its lock (scripts/e2e-run.sh's, waited
+# for as long as a run waits), which nothing started here inherits (9>&-),
+# so that a Wine server left behind holds none.
+exec 9>"$cache/e2e-design.lock"
+if ! flock -w "${ZEMBRIK_E2E_LOCK_WAIT:-600}" 9; then
+  echo "pictures.sh: another end-to-end run holds $cache/e2e-design.lock" >&2; exit 1
+fi
+bash "$root/scripts/wine-prefix.sh" "$design" design --undecorated >/dev/null 9>&-
 for language in en zh-TW; do
-  base="$(zembrik_release_prefix "$language")"
+  base="$(zembrik_release_prefix "$language" 9>&-)"
   cp -al "$base" "$work/prefix-$language"
   for f in "$base"/*.reg "$base"/.zembrik-env; do
     [ -f "$f" ] && cp --remove-destination "$f" "$work/prefix-$language/"
   done
 done
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
-export WINE WINESERVER root work shots exe design
+export WINE WINESERVER root work shots checked exe design
 
 echo "== taking the pictures under $("$WINE" --version) ($ZEMBRIK_I386_ROUTE)"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -euo pipefail -c '
@@ -124,7 +136,21 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -euo pipefail -c '
     "$WINESERVER" -k || true
     wait "$setup" 2>/dev/null || true
   done
-'
+
+  # The uninstaller of a silent install, on its confirm page (the server'"'"'s
+  # end stops it there).
+  zembrik_use_prefix "$work/prefix-zh-TW"
+  "$WINE" "$work/setup.exe" /S
+  "$WINESERVER" -w
+  "$WINE" "$WINEPREFIX"/drive_c/users/*/AppData/Local/Programs/Zembrik/Uninstall.exe &
+  uninstall=$!
+  id="$(window_of "Zembrik")"
+  steady "$id"
+  import -window "$id" "$checked/uninstaller-zh-TW.png"
+  "$WINESERVER" -k || true
+  wait "$uninstall" 2>/dev/null || true
+' 9>&-
+exec 9>&-
 rm -rf "$work"/prefix-*
 
 # Lossless: the pixels alone (no time stamps or colour profile chunks), then
@@ -134,6 +160,19 @@ for f in "$shots"/*.png; do
   zopflipng -y -m "$f.raw.png" "$f" >/dev/null
   rm -f "$f.raw.png"
 done
+
+# The search first finds the boxes in a picture known to hold them (the
+# uninstaller's location field as Wine drew it before SimSun was replaced by a
+# Chinese font, scripts/wine-prefix.sh), so that it is seen able to.
+if "$py" "$root/tools/missing_glyphs.py" "$root/tests/resources/missing-glyphs.png" >/dev/null; then
+  echo "pictures.sh: tools/missing_glyphs.py finds no missing glyph in tests/resources/missing-glyphs.png" >&2
+  exit 1
+fi
+if ! "$py" "$root/tools/missing_glyphs.py" "$shots"/*.png "$checked"/*.png; then
+  echo "== text that did not render in the pictures above (build/pictures): a font of the prefix lacks its glyphs"
+  exit 1
+fi
+echo "== no missing glyph in the pictures"
 
 if [ -z "$check" ]; then
   mkdir -p "$committed"

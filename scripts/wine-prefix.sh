@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Creates (once) a Wine prefix in which the program looks as on Windows:
 #   wine-prefix.sh PREFIX [design|plain] [--dpi N [--aware "A.exe B.exe"]] [--undecorated] [--style light]
-#                  [--locale zh-TW] [--user NAME]
+#                  [--locale zh-TW] [--user NAME] [--windows VERSION] [--edit-han]
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
 # plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
 # Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
-# face that serves for Tahoma, and from its bold face.
+# face that serves for Tahoma, and from its bold face; with --edit-han, for
+# edit boxes too, through SimSun, which is replaced by it (the installer's
+# prefixes: left out elsewhere, since in a plain prefix the replacement also
+# changes the face that stands in for the missing Tahoma, whose digit 0 then
+# measures 13, not 12).
 # --aware names programs that are told the resolution of --dpi and lay
 # themselves out for it, as under Wine 8 and Windows 7 at 125 %: Wine 10, like
 # Windows since 8.1, tells a program that is not aware of display scaling 96
@@ -18,7 +22,9 @@
 # --locale sets the Windows of the prefix to that language and region (its
 # user and system locale, and with them the code page of the "ANSI" calls,
 # 950 for zh-TW); --user names the profile (C:\users\NAME, and with it
-# %USERPROFILE%, %LOCALAPPDATA% and %TEMP%). Wine takes both from the
+# %USERPROFILE%, %LOCALAPPDATA% and %TEMP%). --windows sets the version of
+# Windows that Wine reports (win7, win10 …: HKCU\Software\Wine, Version);
+# without it Wine reports its own default. Wine takes the locale and user from the
 # environment it starts in (LANG, LC_ALL and USER), so the prefix records them
 # in PREFIX/.zembrik-env, and whatever runs Wine in the prefix uses them
 # through zembrik_use_prefix (scripts/wine-env.sh). A prefix made with another
@@ -37,6 +43,8 @@ decorated=Y
 style=none
 locale=""
 user=""
+windows=""
+edit_han=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi="$2"; shift 2 ;;
@@ -45,6 +53,8 @@ while [ $# -gt 0 ]; do
     --style) style="$2"; shift 2 ;;
     --locale) locale="$2"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
+    --windows) windows="$2"; shift 2 ;;
+    --edit-han) edit_han=yes; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -77,7 +87,7 @@ if [ -n "$user" ]; then
 fi
 
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v3-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}-x86_64"
+stamp="$prefix/.zembrik-v5-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}${windows:+-$windows}${edit_han:+-edit-han}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
@@ -196,6 +206,11 @@ $theme
 "Beep"="Yes"
 REG
 "$WINE" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+if [ -n "$windows" ]; then
+  "$WINE" reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d "$windows" /f >/dev/null 2>&1
+else
+  "$WINE" reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 || true
+fi
 links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
 linked=Tahoma
 # Linked from Tahoma, the Chinese font would itself stand in for the missing Tahoma.
@@ -209,6 +224,17 @@ fi
 for face in "$linked" "$linked Bold"; do
   "$WINE" reg add "$links" /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
 done
+# An edit box draws its text through Uniscribe, which follows no font link:
+# for a Chinese character that the box's font lacks it takes its own stand-in
+# face for Han, SimSun, which Wine replaces with a face that lacks it too, so
+# the character shows as the missing glyph's empty box (as 教師一 did in the
+# uninstaller's location field). SimSun is the Chinese font itself here.
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+if [ -n "$edit_han" ]; then
+  "$WINE" reg add "$substitutes" /v SimSun /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+else
+  "$WINE" reg delete "$substitutes" /v SimSun /f >/dev/null 2>&1 || true
+fi
 options='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
 for exe in $aware; do
   for view in 32 64; do

@@ -66,7 +66,11 @@ IT_COMMANDS = [
     ("msiexec", r"/x Zembrik-VERSION\.msi /qn", "tests/release/test_msi.py", 'msiexec("/x", package, "/qn")'),
     ("msiexec", r"/x \{ProductCode\} /qn", "tests/release/test_msi.py", 'msiexec("/x", code, "/qn")'),
     ("Zembrik-VERSION-setup.exe", r"/S", "tests/release/test_install.py", 'wine(args.setup, "/S")'),
-    ("Uninstall.exe", r"/S", "tests/release/test_install.py", 'wine(instdir + "\\\\Uninstall.exe", "/S")'),
+    ("Uninstall.exe", r"/S _\?=%LOCALAPPDATA%\\Programs\\Zembrik", "tests/release/test_install.py",
+     'wine_now(probe, "entry-uninstall")'),
+    ("Uninstall.exe", r"/S", None,
+     "NSIS's uninstaller started without _?= returns before it has removed anything; the release's tests run "
+     "the entry's QuietUninstallString, which gives _?=, as docs/users.md tells IT to"),
     ("msiinfo", r"export Zembrik-VERSION\.msi Property", "tests/release/msi_rules.py",
      '["msiinfo", "export", os.path.abspath(path), name]'),
     ("osslsigncode", r"verify -in Zembrik-VERSION\.msi", "tests/release/test_release.sh",

@@ -492,3 +492,21 @@ TEST(Maximise, StripsStretchAndRestoreBringsTheDesignBack) {
 }
 
 } // namespace
+
+// The version of Windows that a prefix's row tells Wine to report
+// (tests/e2e/prefixes.txt), as any program in the prefix reads it: the row
+// would test nothing if Wine went on reporting its own default.
+TEST(Prefix, ReportsTheWindowsVersionItsRowGives) {
+    const char* wanted = std::getenv("ZEMBRIK_E2E_WINDOWS");
+    if (!wanted || !*wanted) GTEST_SKIP() << "the prefix's row names no version of Windows";
+    using GetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const auto get = reinterpret_cast<GetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    ASSERT_NE(get, nullptr);
+    OSVERSIONINFOW v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    ASSERT_EQ(get(&v), 0);
+    const std::string seen = std::to_string(v.dwMajorVersion) + "." + std::to_string(v.dwMinorVersion) + "." +
+                             std::to_string(v.dwBuildNumber);
+    EXPECT_EQ(seen, wanted);
+}

@@ -15,14 +15,20 @@ EXE          the stripped exe (PE32 i386, or PE32+ x86-64 for the Wine build),
 --version-header
              the header with the version numbers (default: src/res/version.h
              of this repository)
+--imports    the list of what the exe may import (default: windows7-imports.txt
+             beside this script)
 
 Checked: machine, GUI subsystem, executable image with relocations kept and a
 .reloc section; DYNAMICBASE and NXCOMPAT (and HIGH_ENTROPY_VA on x86-64, and
 NO_SEH on i386: the image registers no SEH handlers); no Control Flow Guard
 flag; no section both writable and executable, none shared; no timestamp in
 the file header, the resource directory or a debug directory (there is none);
-imports from the listed system DLLs only, among them SetDefaultDllDirectories
-and HeapSetInformation; the manifest and version resources, field by field.
+every import and delay-load import against windows7-imports.txt (the system
+DLLs and functions that Windows 7 SP1 without later updates has, each with its
+source), HeapSetInformation among them; the DLL search limited at start-up
+whether or not the system has SetDefaultDllDirectories (the exe looks it up by
+name and imports the fallback, SetDllDirectoryW); the manifest and version
+resources, field by field.
 A signature (the certificate table that Authenticode appends) may be there:
 it must be the last thing in the file and hold one PKCS#7 signature.
 """
@@ -37,18 +43,45 @@ import xml.etree.ElementTree as ET
 
 import pefile
 
-# The system DLLs the program imports, in lower case. Anything else (the
-# compiler's runtime DLLs, zlib1.dll, a DLL of our own) means the exe is no
-# longer the one self-contained file it must be; ADVAPI32 would mean the
-# library's stack-protector set-up is back, which loads a cryptographic
-# provider before the DLL search path is restricted.
-SYSTEM_DLLS = {
-    "kernel32.dll",
-    "user32.dll",
-    "gdi32.dll",
-    "comctl32.dll",
-    "msvcrt.dll",
-}
+# What the exe may import: the system DLLs and, under each, the functions,
+# each with the first Windows client that has it and where that comes from.
+# A DLL not listed there (the compiler's runtime DLLs, zlib1.dll, a DLL of our
+# own) means the exe is no longer the one self-contained file it must be;
+# ADVAPI32 would mean the library's stack-protector set-up is back, which
+# loads a cryptographic provider before the DLL search path is restricted.
+IMPORTS_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "windows7-imports.txt")
+
+# The Windows clients up to Windows 7 SP1, as the pages name them. A function
+# whose first client is another (Windows 8, or Windows 7 only with an update)
+# is not there on a Windows 7 SP1 PC without its later updates, and importing
+# it keeps the program from starting there at all.
+WINDOWS_7_SP1_OR_EARLIER = ("Windows NT 4.0", "Windows 2000 Professional", "Windows XP", "Windows Vista", "Windows 7")
+
+
+def read_imports_list(path):
+    """{dll: {function: first client}} from the list: `[dll]` headings, then
+    `function | first client | source` lines; # starts a comment."""
+    allowed, dll = {}, None
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                dll = line[1:-1].lower()
+                allowed.setdefault(dll, {})
+                continue
+            fields = [field.strip() for field in line.split("|")]
+            if dll is None or len(fields) != 3 or not all(fields):
+                sys.exit(f"{path}:{n}: expected `function | first client | source` under a [dll] heading")
+            allowed[dll][fields[0]] = fields[1]
+    return allowed
+
+
+def on_windows_7_sp1(client):
+    """Whether a function whose page names this first client is on Windows 7 SP1 without later updates."""
+    return "KB" not in client and any(re.match(re.escape(c) + r"(?![\w.])", client) for c in WINDOWS_7_SP1_OR_EARLIER)
+
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
@@ -172,23 +205,47 @@ def check_headers(pe, size, max_size, r, size_bar=True):
     return is_i386
 
 
-def check_imports(pe, r):
+def imported_functions(entries, r, kind):
+    """{(dll in lower case, function)} of an import or delay-load table."""
+    functions = set()
+    for entry in entries:
+        dll = entry.dll.decode("ascii", "replace").lower()
+        for i in entry.imports:
+            if r.check(i.name is not None, f"{kind} {dll} #{i.ordinal} by ordinal: nothing says what that is"):
+                functions.add((dll, i.name.decode("ascii", "replace")))
+    return functions
+
+
+def check_imports(pe, data, allowed, r):
     entries = getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
     r.check(entries, "no import directory")
-    for entry in entries:
-        name = entry.dll.decode("ascii", "replace")
-        r.check(name.lower() in SYSTEM_DLLS,
-                f"imports {name}, which is not one of the system DLLs the program may import")
-    for entry in getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []):
-        name = entry.dll.decode("ascii", "replace")
-        r.check(name.lower() in SYSTEM_DLLS, f"delay-imports {name}, which is not an allowed system DLL")
-    imported = {(e.dll.decode().lower(), (i.name or b"").decode()) for e in entries for i in e.imports}
-    r.check(("kernel32.dll", "SetDefaultDllDirectories") in imported,
-            "SetDefaultDllDirectories is not imported: the DLL search path is never restricted")
+    imported = imported_functions(entries, r, "imports")
+    delayed = imported_functions(getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", []), r, "delay-imports")
+    for kind, functions in (("imports", imported), ("delay-imports", delayed)):
+        for dll in sorted({d for d, _ in functions} - set(allowed)):
+            r.check(False, f"{kind} {dll}, which is not one of the system DLLs the program may import")
+        for dll, name in sorted(functions):
+            if dll not in allowed:
+                continue
+            client = allowed[dll].get(name)
+            if not r.check(client is not None, f"{kind} {name} from {dll}, which the list of what Windows 7 SP1 "
+                                               f"has ({os.path.basename(IMPORTS_LIST)}) does not hold"):
+                continue
+            r.check(on_windows_7_sp1(client), f"{kind} {name} from {dll}, which needs {client}: newer than "
+                                              "Windows 7 SP1 without later updates, where the program would not start")
     # The system turns it on by itself only for 64-bit processes and for
     # 32-bit exes marked for a later subsystem version than this one.
     r.check(("kernel32.dll", "HeapSetInformation") in imported,
             "HeapSetInformation is not imported: the heap is not set to end the process on corruption")
+    # The DLL search is limited at start-up either way: SetDefaultDllDirectories
+    # looked up by name in kernel32 where the system has it, SetDllDirectoryW
+    # (imported: Windows XP SP1 and later have it) where it does not.
+    looked_up = {("kernel32.dll", f) for f in ("GetModuleHandleW", "GetProcAddress", "SetDllDirectoryW")}
+    r.check(looked_up <= imported, "the DLL search is not limited either way: "
+            f"{', '.join(sorted(f for _, f in looked_up - imported))} not imported")
+    r.check(b"SetDefaultDllDirectories\0" in data and "kernel32.dll\0".encode("utf-16-le") in data,
+            "the exe never looks up SetDefaultDllDirectories in kernel32.dll: the DLL search is never "
+            "limited to the system directory")
 
 
 def resource(pe, type_id, r, what):
@@ -332,6 +389,7 @@ def main():
     size_bar = parser.add_mutually_exclusive_group()
     size_bar.add_argument("--max-size", type=int)
     size_bar.add_argument("--no-size-bar", action="store_true")
+    parser.add_argument("--imports", default=IMPORTS_LIST)
     parser.add_argument("--version-header",
                         default=os.path.join(os.path.dirname(__file__), "..", "..", "src", "res", "version.h"))
     args = parser.parse_args()
@@ -342,7 +400,7 @@ def main():
     r = Report()
     signature = signature_size(pe, data, r)
     check_headers(pe, len(data) - signature, args.max_size, r, size_bar=not args.no_size_bar)
-    check_imports(pe, r)
+    check_imports(pe, data, read_imports_list(args.imports), r)
     check_manifest(pe, r)
     check_version(pe, expected_version(args.version_header), r)
     if args.map:

@@ -53,6 +53,7 @@ msi = load("msi", "packaging", "msi.py")
 site = load("site", "packaging", "site.py")
 msi_rules = load("msi_rules", "tests", "release", "msi_rules.py")
 check_pe = load("check_pe", "tests", "hardening", "check_pe.py")
+spdx = load("spdx", "tests", "release", "spdx.py")
 Report, expected_version = check_pe.Report, check_pe.expected_version
 
 PRODUCT = "Zembrik"
@@ -315,6 +316,8 @@ def check_winget(directory, version, publisher, installer, settings, r, package=
     r.check(switches.get("Silent") == "/S" and switches.get("SilentWithProgress") == "/S",
             f"the silent switches are {switches}")
     r.check(one.get("ProductCode") == PRODUCT, f"ProductCode is {one.get('ProductCode')}, not the uninstall key's name")
+    r.check(one.get("ExpectedReturnCodes") == [{"InstallerReturnCode": 2, "ReturnResponse": "packageInUse"}],
+            f"the installer's code 2 (Zembrik is running) is not told as packageInUse: {one.get('ExpectedReturnCodes')}")
     # Windows 7 SP1 (6.1.7601) is the oldest Windows the program runs on.
     r.check(str(one.get("MinimumOSVersion")) == "6.1.7601.0",
             f"MinimumOSVersion is {one.get('MinimumOSVersion')}, not Windows 7 SP1's 6.1.7601.0")
@@ -510,12 +513,10 @@ def check_msi_module(path, facts, r):
 
 
 def check_sbom_module(path, facts, r):
-    """The bill of materials: SPDX 2.3's required fields, valid licence
-    expressions, every other file of the release with its hashes, the exe and
-    what it links statically, by version."""
+    """The bill of materials: valid SPDX 2.3 (tests/release/spdx.py), the
+    Zembrik package holding every other file of the release and the exe, each
+    with its hashes, and what the exe links statically, by version."""
     import json
-
-    from license_expression import get_spdx_licensing
 
     try:
         doc = json.loads(read(path).decode("utf-8"))
@@ -523,36 +524,16 @@ def check_sbom_module(path, facts, r):
         r.check(False, f"{os.path.basename(path)} is not JSON in UTF-8: {e}")
         return
     name = os.path.basename(path)
-    top = {k: doc.get(k) for k in ("spdxVersion", "dataLicense", "SPDXID")}
-    r.check(top == {"spdxVersion": "SPDX-2.3", "dataLicense": "CC0-1.0", "SPDXID": "SPDXRef-DOCUMENT"},
-            f"{name}: {top}")
-    r.check(doc.get("name") and re.fullmatch(r"[a-z][a-z0-9+.-]*://[^#\s]+", str(doc.get("documentNamespace"))) is not None,
-            f"{name}: no name, or the namespace {doc.get('documentNamespace')!r} is no URI without '#'")
+    # SPDX 2.3's own rules (tests/release/spdx.py), then what this release must say.
+    for problem in spdx.problems(doc):
+        r.check(False, f"{name} breaks SPDX 2.3: {problem}")
     info = doc.get("creationInfo") or {}
     when = datetime.datetime.fromtimestamp(facts.epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
-    r.check(info.get("created") == when and info.get("creators"),
-            f"{name}: created {info.get('created')}, not the commit's {when}, or no creators")
+    r.check(info.get("created") == when, f"{name}: created {info.get('created')}, not the commit's {when}")
     packages, files = doc.get("packages") or [], doc.get("files") or []
-    ids = [e.get("SPDXID") for e in packages + files] + ["SPDXRef-DOCUMENT"]
-    r.check(len(ids) == len(set(ids)) and all(re.fullmatch(r"SPDXRef-[A-Za-z0-9.-]+", str(i)) for i in ids),
-            f"{name}: SPDX identifiers not unique or not of SPDX's form: {ids}")
     for p in packages:
-        missing = [k for k in ("name", "downloadLocation", "versionInfo", "licenseConcluded") if not p.get(k)]
+        missing = [k for k in ("versionInfo", "licenseConcluded") if not p.get(k)]
         r.check(not missing, f"{name}: package {p.get('name')} lacks {missing}")
-
-    licensing = get_spdx_licensing()
-    extracted = {e.get("licenseId") for e in doc.get("hasExtractedLicensingInfos") or []}
-    for e in packages + files:
-        for field in ("licenseConcluded", "licenseDeclared"):
-            expr = e.get(field)
-            if expr in (None, "NOASSERTION", "NONE"):
-                continue
-            # A LicenseRef is the document's own, told in hasExtractedLicensingInfos;
-            # every other key must be SPDX's.
-            refs = set(re.findall(r"LicenseRef-[A-Za-z0-9.-]+", expr))
-            errors = licensing.validate(re.sub(r"LicenseRef-[A-Za-z0-9.-]+", "MIT", expr)).errors
-            r.check(not errors and refs <= extracted,
-                    f"{name}: {e.get('SPDXID')} {field} {expr!r} is no valid licence expression: {errors or refs - extracted}")
 
     # Every other file of the release, and the exe, with hashes that match.
     dist = os.path.dirname(path)
@@ -570,13 +551,14 @@ def check_sbom_module(path, facts, r):
     by_id = {e.get("SPDXID"): e for e in packages + files}
     links = {(x.get("spdxElementId"), x.get("relationshipType"), x.get("relatedSpdxElement"))
              for x in doc.get("relationships") or []}
-    dangling = [l for l in links if not {l[0], l[2]} <= set(ids)]
-    r.check(not dangling, f"{name}: relationships name what the document lacks: {dangling}")
     exe_id = listed.get("Zembrik.exe", {}).get("SPDXID")
     program = [p for p in packages if p.get("name") == PRODUCT]
     r.check(program and program[0].get("versionInfo") == facts.version and
             ("SPDXRef-DOCUMENT", "DESCRIBES", program[0].get("SPDXID")) in links,
             f"{name} does not describe Zembrik {facts.version}")
+    held = sorted(e.get("fileName", "")[2:] for e in files
+                  if program and (program[0].get("SPDXID"), "CONTAINS", e.get("SPDXID")) in links)
+    r.check(held == sorted(listed), f"{name}: the Zembrik package contains {held}, not every file it lists")
     for f in (facts.path("zip"), facts.path("setup"), facts.path("msi")):
         f_id = listed.get(os.path.basename(f), {}).get("SPDXID")
         r.check((f_id, "CONTAINS", exe_id) in links, f"{name}: {os.path.basename(f)} does not contain the exe")

@@ -3,14 +3,15 @@
 in lang/LANGUAGE.json, which gives the texts that must be on each page of the
 installer and the uninstaller ("pages": CLASS|ID|TEXT lines as
 release_probe.exe prints them, ID "*" for any; a text ending in "…" need only
-begin so), what no text of the language may hold ("foreign", a pattern; the
+begin so; {folder} stands for the install folder, {version} for the
+installer's version), what no text of the language may hold ("foreign", a pattern; the
 program's name aside), the shortcut's description ("shortcut"), the language
 the uninstall entry keeps for the uninstaller ("installer_language", NSIS's
 language identifier) and the prefixes whose Windows speak it ("prefixes": the
 locale that Wine is started in, as wine-prefix.sh --locale takes it, and the
 name of the prefix's profile, empty for the caller's own; and, where Wine's
-own buttons of the running-program box differ there from those that
-pages.running_box gives, "box_buttons", the ones Wine shows. Each prefix is on
+own buttons of the message boxes (pages.running_box, machine_box) differ
+there from those that the pages give, "box_buttons", the ones Wine shows. Each prefix is on
 a line of its own, which scripts/setup-deps.sh reads for the locales).
 
     languages.py prefixes [LANGUAGE]

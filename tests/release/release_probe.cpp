@@ -2,14 +2,17 @@
 //
 //   release_probe.exe [INSTALLER]
 //   release_probe.exe wizard INSTALLER
-//   release_probe.exe uninstall UNINSTALLER
+//   release_probe.exe uninstall [cancel]
 //   release_probe.exe uninstall-running
+//   release_probe.exe entry-uninstall
 //   release_probe.exe machine [MSIEXEC ARGUMENTS...]
 //   release_probe.exe msiexec MSIEXEC ARGUMENTS...
 //   release_probe.exe notice INSTALLER
+//   release_probe.exe notice-cancel INSTALLER
 //
 // prints, one "name=value" line each (UTF-8):
 //   local_app_data, programs   the user's folders, as the shell knows them
+//   temp                       the user's temporary folder
 //   link.target, link.arguments, link.icon, link.icon_index, link.directory,
 //   link.description           the Start menu's Zembrik.lnk, read through the
 //                              shell's link interface (IShellLinkW)
@@ -22,14 +25,23 @@
 //   program.exit               the program's exit code after a close request
 // "wizard" goes through the installer's pages as a user does (Install on the
 // first, the "Run" box cleared and Finish on the last), "uninstall" through
-// the uninstaller's (Uninstall, then Close), and print each page they stop on:
+// the uninstaller's (Uninstall, then Close), started by the uninstall entry's
+// UninstallString as Windows' settings start it, and print each page they
+// stop on ("uninstall cancel" cancels it on its first page):
 //   page=NAME                  welcome, finish; confirm, uninstalled
 //   text=CLASS|ID|TEXT         each visible window of the wizard that has a
 //                              text, the frame's title first (line breaks as \n)
-//   wizard.exit                the installer's exit code
-// "uninstall-running" runs the installed program and meanwhile its uninstaller,
-// and prints the box that the uninstaller shows (page=uninstall_running_box,
-// its texts as above) before it is cancelled, then program.exit.
+//   wizard.exit, uninstall.exit  the installer's, the uninstaller's exit code
+// "uninstall-running" runs the installed program and meanwhile the entry's
+// UninstallString, and prints the box that the uninstaller shows
+// (page=uninstall_running_box, its texts as above) before it is cancelled,
+// uninstall_running_box.exit (the exit code after that Cancel), then runs the
+// entry's QuietUninstallString (locked_uninstall.exit), then program.exit.
+// "entry-uninstall" runs the entry's QuietUninstallString as IT or winget
+// does, and the moment it ends prints
+//   entry_uninstall.exit       its exit code
+//   entry_uninstall.folder     present or gone: the entry's InstallLocation
+//   entry_uninstall.entry      present or gone: the entry itself
 // "machine" looks at the per-machine install instead: it prints
 //   program_files_x86, common_programs, programs   the shell's folders
 //   link.where                 common or user: the Start menu that holds the
@@ -42,7 +54,8 @@
 // low byte: 1603 would read 67). "notice" starts the per-user installer where
 // the per-machine install exists: it prints the box the installer shows
 // first (page=machine_box), presses OK, prints the welcome page that follows
-// and cancels it (notice.exit, the installer's exit code).
+// and cancels it (notice.exit, the installer's exit code); "notice-cancel"
+// prints the box and presses its Cancel (notice.exit).
 // A line "error=..." says what could not be done; the exit code is then 1.
 #include "Driver.h"
 
@@ -132,6 +145,30 @@ bool Start(const std::wstring& exe, const std::wstring& switches, PROCESS_INFORM
     return true;
 }
 
+const wchar_t kEntry[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zembrik";
+
+// A string of the user's uninstall entry; empty where there is none.
+std::wstring EntryValue(const wchar_t* name) {
+    wchar_t text[2048] = L"";
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, kEntry, name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return {};
+    return text;
+}
+
+// Starts a command line as the shell's settings and deployment tools start
+// an uninstall entry's: the whole line, its program first.
+bool StartCommand(const std::wstring& command, PROCESS_INFORMATION& pi) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring line = command;
+    if (command.empty() || !CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        Fail("cannot start \"" + Utf8(command) + "\": error " + std::to_string(GetLastError()));
+        return false;
+    }
+    return true;
+}
+
 long Finish(PROCESS_INFORMATION& pi, const char* what) {
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(pi.hProcess, 180000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
@@ -149,8 +186,8 @@ long RunSilently(const std::wstring& installer) {
 
 // The installer's windows are dialogs (#32770): the wizard's frame holds its
 // buttons and the page, itself a dialog holding the page's texts; a message
-// box is one too. Found by process where it is known; the uninstaller runs on
-// in a copy of itself, so its windows are found as any of another process.
+// box is one too. Found by process where it is known, else as windows of any
+// other process.
 struct DialogSearch {
     DWORD pid = 0;
     HWND found = nullptr;
@@ -253,16 +290,25 @@ int Wizard(const std::wstring& installer) {
     return failures ? 1 : 0;
 }
 
-int Uninstall(const std::wstring& uninstaller) {
+int Uninstall(bool cancel) {
     PROCESS_INFORMATION pi{};
-    if (!Start(uninstaller, L"", pi)) return 1;
-    // It starts its copy and ends.
-    Finish(pi, "the uninstaller");
+    if (!StartCommand(EntryValue(L"UninstallString"), pi)) return 1;
     HWND frame = nullptr;
-    if (!WaitForDialog(0, frame, "the uninstaller")) return 1;
+    // Found as a window of any other process: an uninstaller started without
+    // _?= runs on in a copy of itself.
+    if (!WaitForDialog(0, frame, "the uninstaller")) {
+        TerminateProcess(pi.hProcess, 1);
+        Finish(pi, "the uninstaller");
+        return 1;
+    }
     HWND next = GetDlgItem(frame, IDOK);
     e2e::WaitFor([&] { return IsWindowEnabled(next) != FALSE; }, std::chrono::seconds(30));
     PrintPage("confirm", frame);
+    if (cancel) {
+        Press(frame, IDCANCEL);
+        Print("uninstall.exit", std::to_wstring(Finish(pi, "the uninstaller")));
+        return failures ? 1 : 0;
+    }
     std::wstring label = e2e::WindowText(next);
     Press(frame, IDOK);
     // Done when the progress page shows and its button, disabled while the
@@ -280,6 +326,24 @@ int Uninstall(const std::wstring& uninstaller) {
         Fail("the uninstaller did not finish within 120 s");
     }
     if (!e2e::WaitFor([&] { return !IsWindow(frame); }, std::chrono::seconds(60))) Fail("the uninstaller stayed open");
+    Print("uninstall.exit", std::to_wstring(Finish(pi, "the uninstaller")));
+    return failures ? 1 : 0;
+}
+
+// The entry's QuietUninstallString, and what is left the moment it ends.
+int EntryUninstall() {
+    std::wstring folder = EntryValue(L"InstallLocation");
+    PROCESS_INFORMATION pi{};
+    if (folder.empty()) Fail("the entry gives no InstallLocation");
+    if (folder.empty() || !StartCommand(EntryValue(L"QuietUninstallString"), pi)) return 1;
+    long code = Finish(pi, "the uninstaller");
+    bool folderLeft = GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    HKEY key = nullptr;
+    bool entryLeft = RegOpenKeyExW(HKEY_CURRENT_USER, kEntry, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    Print("entry_uninstall.exit", std::to_wstring(code));
+    Print("entry_uninstall.folder", folderLeft ? L"present" : L"gone");
+    Print("entry_uninstall.entry", entryLeft ? L"present" : L"gone");
     return failures ? 1 : 0;
 }
 
@@ -304,8 +368,8 @@ void RunInstalled(const std::wstring& exe, const std::wstring& installer) {
     Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
 }
 
-// The installed uninstaller started while the installed program runs: its
-// copy shows the running-program box, which is cancelled.
+// The installed uninstaller started while the installed program runs: it
+// shows the running-program box, which is cancelled; silent, it refuses.
 int UninstallWhileRunning(const std::wstring& folder) {
     e2e::Program program(folder + L"\\Zembrik.exe");
     if (!program.Window()) {
@@ -315,8 +379,7 @@ int UninstallWhileRunning(const std::wstring& folder) {
     DWORD programPid = 0;
     GetWindowThreadProcessId(program.Window(), &programPid);
     PROCESS_INFORMATION pi{};
-    if (Start(folder + L"\\Uninstall.exe", L"", pi)) {
-        Finish(pi, "the uninstaller");
+    if (StartCommand(EntryValue(L"UninstallString"), pi)) {
         HWND box = nullptr;
         if (e2e::WaitFor([&] { return (box = FindDialog(0, programPid)) != nullptr; }, std::chrono::seconds(120))) {
             PrintPage("uninstall_running_box", box);
@@ -325,20 +388,31 @@ int UninstallWhileRunning(const std::wstring& folder) {
                 Fail("the uninstaller's running-program box stayed open after Cancel");
         } else {
             Fail("no running-program box of the uninstaller within 120 s");
+            TerminateProcess(pi.hProcess, 1);
         }
+        Print("uninstall_running_box.exit", std::to_wstring(Finish(pi, "the uninstaller")));
     }
+    if (StartCommand(EntryValue(L"QuietUninstallString"), pi))
+        Print("locked_uninstall.exit", std::to_wstring(Finish(pi, "the silent uninstaller")));
     PostMessageW(program.Window(), WM_CLOSE, 0, 0);
     Print("program.exit", std::to_wstring(program.WaitForExit(std::chrono::seconds(30))));
     return failures ? 1 : 0;
 }
 
-int Notice(const std::wstring& installer) {
+int Notice(const std::wstring& installer, bool cancel) {
     PROCESS_INFORMATION pi{};
     if (!Start(installer, L"", pi)) return 1;
     HWND box = nullptr;
     if (WaitForDialog(pi.dwProcessId, box, "the installer")) {
         PrintPage("machine_box", box);
-        Press(box, IDOK);
+        Press(box, cancel ? IDCANCEL : IDOK);
+        // An installer that goes on after Cancel would wait on its wizard.
+        if (cancel && WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+            Fail("the installer went on after its box was cancelled");
+            TerminateProcess(pi.hProcess, 99);
+        }
+    }
+    if (box && !cancel) {
         HWND frame = nullptr;
         if (e2e::WaitFor([&] { return (frame = FindDialog(pi.dwProcessId)) != nullptr && frame != box; },
                          std::chrono::seconds(120))) {
@@ -397,19 +471,25 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     if (argc == 3 && std::wstring(argv[1]) == L"wizard") return Wizard(argv[2]);
-    if (argc == 3 && std::wstring(argv[1]) == L"uninstall") return Uninstall(argv[2]);
+    if (argc == 2 && std::wstring(argv[1]) == L"uninstall") return Uninstall(false);
+    if (argc == 3 && std::wstring(argv[1]) == L"uninstall" && std::wstring(argv[2]) == L"cancel") return Uninstall(true);
+    if (argc == 2 && std::wstring(argv[1]) == L"entry-uninstall") return EntryUninstall();
     if (argc == 2 && std::wstring(argv[1]) == L"uninstall-running")
         return UninstallWhileRunning(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Zembrik");
     if (argc >= 2 && std::wstring(argv[1]) == L"machine") return Machine(argc, argv);
-    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2]);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice") return Notice(argv[2], false);
+    if (argc == 3 && std::wstring(argv[1]) == L"notice-cancel") return Notice(argv[2], true);
     if (argc >= 3 && std::wstring(argv[1]) == L"msiexec") {
         Print("msiexec.exit", std::to_wstring(Msiexec(argc, argv)));
         return failures ? 1 : 0;
     }
     std::wstring local = KnownFolder(FOLDERID_LocalAppData);
     std::wstring programs = KnownFolder(FOLDERID_Programs);
+    wchar_t temp[MAX_PATH + 1] = L"";
+    GetTempPathW(MAX_PATH + 1, temp);
     Print("local_app_data", local);
     Print("programs", programs);
+    Print("temp", temp);
     ReadLink(programs + L"\\Zembrik.lnk");
     if (argc > 1) RunInstalled(local + L"\\Programs\\Zembrik\\Zembrik.exe", argv[1]);
     CoUninitialize();

@@ -75,10 +75,21 @@ def step(title):
 
 def wine(*args, timeout=300):
     """Runs a program in the prefix, then waits until every process of the
-    prefix has ended (an NSIS uninstaller goes on in a copy of itself)."""
-    done = subprocess.run([WINE, *args], capture_output=True, timeout=timeout)
+    prefix has ended and Wine's server has written the registry to its files,
+    which snapshot() reads."""
+    done = wine_now(*args, timeout=timeout)
     subprocess.run([WINESERVER, "-w"], timeout=timeout)
     return done
+
+
+def wine_now(*args, timeout=300):
+    """Runs a program in the prefix and returns as soon as it ends, as a
+    caller on Windows that waits for it does."""
+    return subprocess.run([WINE, *args], capture_output=True, timeout=timeout)
+
+
+def probe_facts(done):
+    return dict(line.split("=", 1) for line in done.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
 
 
 def unix_path(windows):
@@ -228,24 +239,28 @@ def pages(output):
     return found
 
 
-def check_page(name, texts, language, instdir, box_buttons=None):
-    """The page shows each of its texts in the language, and nothing in another:
-    in Chinese no English word but the program's name (the folder's path, in an
+def check_page(name, texts, language, instdir, box_buttons=None, version=""):
+    """The page shows each of its texts in the language ({folder} in them the
+    install folder INSTDIR, {version} VERSION), and nothing in another: in
+    Chinese no English word but the program's name (the folder's path, in an
     edit box or the running-program box, is the user's), in English no Chinese
-    character. (The running-program box's buttons are Windows' own, in the
-    language of its display as well, or BOX_BUTTONS where Wine has its own
-    in another.)"""
-    wanted = WORDS[language]["pages"][name]
-    if name.endswith("running_box") and box_buttons:
-        wanted = [w for w in wanted if not w.startswith("Button|")] + box_buttons
+    character. (A message box's buttons are Windows' own, in the language of
+    its display as well, or those of BOX_BUTTONS where Wine has its own in
+    another.)"""
+    wanted = [w.replace("{folder}", instdir).replace("{version}", version) for w in WORDS[language]["pages"][name]]
+    if name.endswith("_box") and box_buttons:
+        ids = {w.split("|")[1] for w in wanted if w.startswith("Button|")}
+        wanted = [w for w in wanted if not w.startswith("Button|")] + \
+            [b for b in box_buttons if b.split("|")[1] in ids]
     missing = []
     for want in wanted:
         cls, ident, text = want.split("|", 2)
         if not any(c == cls and (ident == "*" or i == ident) and
                    (t.startswith(text[:-1]) if text.endswith("…") else t == text) for c, i, t in texts):
             missing.append(want)
-    seen = [f"seen: {c}|{i}|{t}".replace("\n", "\\n") for c, i, t in texts] if missing else []
-    check(not missing, f"the {name} page shows its texts in {language}" + show(missing + seen, limit=30))
+    seen = [f"seen: {c}|{i}|{t}" for c, i, t in texts] if missing else []
+    check(not missing, f"the {name} page shows its texts in {language}"
+          + show([line.replace("\n", "\\n") for line in missing + seen], limit=30))
     stray = []
     for cls, ident, text in texts:
         if cls == "Edit" or f"{cls}|{ident}|{text}" in (box_buttons or []):
@@ -254,6 +269,40 @@ def check_page(name, texts, language, instdir, box_buttons=None):
         if set(re.findall(WORDS[language]["foreign"], bare)) - {PRODUCT}:
             stray.append(text)
     check(not stray, f"the {name} page has no text in another language than {language}" + show(stray))
+
+
+def probe_facts(done):
+    """The name=value lines that release_probe.exe printed."""
+    return dict(line.split("=", 1) for line in done.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
+
+
+# Where the per-machine package has installed Zembrik (its record in HKLM, in
+# the 32-bit view the installer reads), the per-user installer first says so:
+# Cancel there ends it with 1 having changed nothing, OK goes on to the wizard.
+MACHINE_RECORD = r"HKLM\Software\Zembrik"
+
+
+def check_machine_box(setup, probe, language, box_buttons):
+    step("where a per-machine install is recorded: the per-user installer's box, Cancel, then OK")
+    done = wine("reg", "add", MACHINE_RECORD, "/v", "StartMenuShortcut", "/d", "user", "/reg:32", "/f")
+    check(done.returncode == 0, f"reg recorded a per-machine install: {done.returncode}")
+    marked = snapshot()
+    done = wine(probe, "notice-cancel", windows_path(setup))
+    output = done.stdout.decode("utf-8", "replace")
+    facts = probe_facts(done)
+    check(done.returncode == 0, f"release_probe.exe saw the box: {done.returncode} {facts.get('error', '')}")
+    check_page("machine_box", pages(output).get("machine_box", []), language, "", box_buttons)
+    now = snapshot()
+    left = changes(marked["files"], now["files"]) + changes(marked["user"], now["user"]) + \
+        changes(marked["machine"], now["machine"], lambda k: WINE_DEVICE_KEYS.match(k))
+    check(facts.get("notice.exit") == "1" and not left,
+          f"its Cancel ends the installer with 1, having changed nothing: {facts.get('notice.exit')}" + show(left))
+    done = wine(probe, "notice", windows_path(setup))
+    output = done.stdout.decode("utf-8", "replace")
+    check(done.returncode == 0 and bool(pages(output).get("welcome")),
+          f"its OK goes on to the wizard's first page: {done.returncode} {probe_facts(done).get('error', '')}")
+    done = wine("reg", "delete", MACHINE_RECORD, "/reg:32", "/f")
+    check(done.returncode == 0, f"reg removed the record: {done.returncode}")
 
 
 def check_installed(state, before, version, publisher, exe_bytes, folders, language):
@@ -279,14 +328,58 @@ def check_installed(state, before, version, publisher, exe_bytes, folders, langu
         "NoModify": 1,
         "NoRepair": 1,
         "InstallerLanguage": WORDS[language]["installer_language"],
-        "UninstallString": f'"{instdir}\\Uninstall.exe"',
-        "QuietUninstallString": f'"{instdir}\\Uninstall.exe" /S',
+        # In place (_?=), so that the caller waits for the removal and reads its code.
+        "UninstallString": f'"{instdir}\\Uninstall.exe" _?={instdir}',
+        "QuietUninstallString": f'"{instdir}\\Uninstall.exe" /S _?={instdir}',
     }
     check(values == expected, "the uninstall entry's values" + show(changes({"entry": expected}, {"entry": values})))
     machine = changes(before["machine"], state["machine"], lambda k: WINE_DEVICE_KEYS.match(k))
     check(not machine, "the machine's registry is untouched (a per-user install)" + show(machine))
     user_changes = [c for c in changes(before["user"], user) if not c.startswith(("added " + UNINSTALL,))]
     check(not user_changes, "the user's registry changed only under the Uninstall key" + show(user_changes))
+
+
+def pending_deletions(state):
+    """The files and folders of the user's profile that are due for deletion
+    at the next restart, relative to drive_c/users."""
+    raw = state["machine"].get(r"System\CurrentControlSet\Control\Session Manager", {}).get(
+        "PendingFileRenameOperations", "")
+    pending = [p[4:] for p in reg_unescape(raw.partition(":")[2].strip('"')).split("\0") if p.startswith("\\??\\")]
+    return {os.path.relpath(unix_path(p.rstrip("\\")), os.path.join(PREFIX, "drive_c", "users")) for p in pending}
+
+
+def left_in_place(state, instdir):
+    """What is left in the install folder (sorted names), [] once it is gone."""
+    users = os.path.join(PREFIX, "drive_c", "users")
+    return install_files(state["files"], os.path.relpath(unix_path(instdir), users) + "/")
+
+
+def uninstall_by_entry(probe, instdir, folders):
+    """The entry's QuietUninstallString, run as IT's tools and winget run it:
+    when it returns, with 0, the program, its folder, the shortcut and the
+    entry are gone. Read at once, without waiting for the rest of the
+    prefix's processes, as a caller on Windows reads the exit code."""
+    step("the silent uninstall, by the entry's QuietUninstallString: done when it returns")
+    done = wine_now(probe, "entry-uninstall")
+    gone = {"the install folder": not os.path.exists(unix_path(instdir)),
+            "the shortcut": not os.path.exists(unix_path(folders[1] + "\\" + PRODUCT + ".lnk"))}
+    facts = probe_facts(done)
+    check(done.returncode == 0 and facts.get("entry_uninstall.exit") == "0",
+          f"the silent uninstall ends with 0: {facts.get('entry_uninstall.exit')} {facts.get('error', '')}")
+    left = sorted(os.listdir(unix_path(instdir))) if os.path.isdir(unix_path(instdir)) else []
+    check(gone["the shortcut"] and not os.path.exists(unix_path(instdir + "\\Zembrik.exe")) and
+          (gone["the install folder"] and facts.get("entry_uninstall.folder") == "gone" or left == ["Uninstall.exe"]),
+          f"when it has returned, the program and the shortcut are gone, and the install folder (as the probe saw it: "
+          f"{facts.get('entry_uninstall.folder')}) or, under Wine, all of it but the uninstaller: {gone}, left {left}")
+    check(facts.get("entry_uninstall.entry") == "gone",
+          f"when it has returned, the uninstall entry is gone: {facts.get('entry_uninstall.entry')}")
+    subprocess.run([WINESERVER, "-w"], timeout=300)
+    state = snapshot()
+    check(KEY not in state["user"], "the uninstall entry is gone from the user's registry")
+    if left:
+        folder = os.path.relpath(unix_path(instdir), os.path.join(PREFIX, "drive_c", "users"))
+        check({folder, os.path.join(folder, "Uninstall.exe")} <= pending_deletions(state),
+              f"what is left of the install folder is due for deletion at restart: {sorted(pending_deletions(state))}")
 
 
 def main():
@@ -313,6 +406,7 @@ def main():
         exe_bytes = f.read()
 
     subprocess.run([WINESERVER, "-w"])
+    check_machine_box(args.setup, args.probe, language, box_buttons)
     before = snapshot()
     check(not entries(before["user"]) and not shortcuts(before["files"]), "the fresh prefix has no Zembrik")
 
@@ -335,10 +429,14 @@ def main():
     check(sorted(os.path.basename(n) for n in stamps) == ["Uninstall.exe", "Zembrik.exe"],
           f"the installed files' times are read: {sorted(stamps)}")
     probe = wine(args.probe, windows_path(args.setup))
-    facts = dict(line.split("=", 1) for line in probe.stdout.decode("utf-8", "replace").splitlines() if "=" in line)
+    facts = probe_facts(probe)
     check(probe.returncode == 0 and "error" not in facts,
           f"release_probe.exe ran: {probe.returncode} {facts.get('error', '')}")
+    link = {k: v for k, v in facts.items() if k.startswith("link.")}
+    check(sorted(link) == ["link." + n for n in ("arguments", "description", "directory", "icon", "icon_index", "target")],
+          f"the shortcut is read: {sorted(link)}")
     folders = (facts.get("local_app_data", "C:\\"), facts.get("programs", "C:\\"))
+    temp_dir = facts.get("temp", "C:\\").rstrip("\\")
     instdir = folders[0] + "\\Programs\\" + PRODUCT
     state = snapshot()
     check_installed(state, before, version, publisher, exe_bytes, folders, language)
@@ -370,45 +468,60 @@ def main():
           f"the wizard went through its pages and the installer ended with 0: {done.returncode}, "
           f"{facts.get('wizard.exit')} {facts.get('error', '')}")
     for name in ("welcome", "finish"):
-        check_page(name, pages(output).get(name, []), language, instdir)
+        check_page(name, pages(output).get(name, []), language, instdir, version=version)
     state = snapshot()
     check_installed(state, before, version, publisher, exe_bytes, folders, language)
-    check(not changes(first["files"], state["files"]), "the same files as after the first install"
-          + show(changes(first["files"], state["files"])))
+    # The shortcut is made anew, and a shortcut file records times: it is
+    # compared by what it says, as the shell reads it.
+    files = changes(first["files"], state["files"], lambda f: f in shortcuts(first["files"]))
+    check(not files, "the same files as after the first install" + show(files))
+    link_again = {k: v for k, v in probe_facts(wine(args.probe)).items() if k.startswith("link.")}
+    check(link_again == link, "the same shortcut: target, arguments, folder, icon and description"
+          + show(changes({"link": link}, {"link": link_again})))
     check(state["user"].get(KEY) == first["user"].get(KEY), "the same uninstall entry")
     again = installed_stamps(state["files"])
     check(stamps and sorted(again) == sorted(stamps) and all(again[n] != stamps[n] for n in stamps),
           "the files were written again, in place")
 
     step("the uninstall through its pages, by the entry's UninstallString")
-    command = value(state["user"].get(KEY, {}).get("UninstallString", '""'))
-    m = re.fullmatch(r'"([^"]+)"', command)
-    if check(m is not None, f"UninstallString is a quoted program: {command}"):
-        done = wine(args.probe, "uninstall", m.group(1))
-        output = done.stdout.decode("utf-8", "replace")
-        check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
-              + (show(output.splitlines()[-8:]) if done.returncode else ""))
-        for name in ("confirm", "uninstalled"):
-            check_page(name, pages(output).get(name, []), language, instdir)
+    users = os.path.join(PREFIX, "drive_c", "users")
+    uninstaller_hash = state["files"].get(os.path.relpath(unix_path(instdir + "\\Uninstall.exe"), users))
+    done = wine(args.probe, "uninstall")
+    output = done.stdout.decode("utf-8", "replace")
+    check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
+          + (show(output.splitlines()[-8:]) if done.returncode else ""))
+    check(probe_facts(done).get("uninstall.exit") == "0",
+          f"the uninstaller ends with 0 once it has removed Zembrik: {probe_facts(done).get('uninstall.exit')}")
+    for name in ("confirm", "uninstalled"):
+        check_page(name, pages(output).get(name, []), language, instdir)
     after = snapshot()
-    check(not os.path.exists(unix_path(instdir)), "the install folder is gone")
+    check(left_in_place(after, instdir) in ([], ["Uninstall.exe"]),
+          f"the install folder is gone, or holds only the uninstaller (under Wine): {left_in_place(after, instdir)}")
     check(not shortcuts(after["files"]), "the shortcut is gone")
     check(not entries(after["user"]) and KEY not in after["user"], "the uninstall entry is gone")
     user_changes = changes(before["user"], after["user"])
     check(not user_changes, "the user's registry is as it was" + show(user_changes))
-    # The uninstaller runs from a copy of itself in %TEMP%, which it asks
-    # Windows to delete at the next restart (it cannot delete the file it runs
-    # from): those files, and only those, may remain.
-    pending_raw = after["machine"].get(r"System\CurrentControlSet\Control\Session Manager", {}).get(
-        "PendingFileRenameOperations", "")
-    pending = [p[4:] for p in reg_unescape(pending_raw.partition(":")[2].strip('"')).split("\0") if p.startswith("\\??\\")]
-    pending_rel = {os.path.relpath(unix_path(p), os.path.join(PREFIX, "drive_c", "users")) for p in pending}
+    # The uninstaller, run in place, cannot delete the file it runs from:
+    # Windows moves it into %TEMP% for it, and it asks Windows to delete it at
+    # the next restart (which Windows grants only to an administrator, as
+    # Wine's user is; a standard user's stays in %TEMP%). Wine refuses to move
+    # a running program's file (a sharing violation): there the file stays in
+    # the install folder, which goes with it, and the Programs folder above
+    # it, at the restart. What is due for deletion, and only that, may remain.
+    pending_rel = pending_deletions(after)
     left = [c for c in changes(before["files"], after["files"]) if c.split(" ", 1)[1].rstrip("/") not in pending_rel]
-    check(not left, "the user's profile is as it was, but for the uninstaller's copy due for deletion at restart"
-          + show(left))
-    check(all("~nsu" in p for p in pending_rel), f"what is due for deletion is the uninstaller's copy: {sorted(pending_rel)}")
+    check(not left, "the user's profile is as it was, but for the uninstaller, due for deletion at restart" + show(left))
+    temp = os.path.relpath(unix_path(temp_dir), users)
+    folder = os.path.relpath(unix_path(instdir), users)
+    moved = [p for p in pending_rel if os.path.dirname(p) == temp]
+    in_place = {folder, os.path.join(folder, "Uninstall.exe"), os.path.dirname(folder)}
+    check([after["files"].get(p) for p in pending_rel if after["files"].get(p)] == [uninstaller_hash] and
+          (moved and len(pending_rel) == 1 or not moved and pending_rel <= in_place),
+          f"what is due for deletion is the installed uninstaller, moved into %TEMP% ({temp}) or, under Wine, in the "
+          f"install folder with the folder: {sorted(pending_rel)}")
     machine = changes(before["machine"], after["machine"], lambda k: WINE_DEVICE_KEYS.match(k))
-    check(machine in ([], [f"changed System\\CurrentControlSet\\Control\\Session Manager value 'PendingFileRenameOperations': None -> {pending_raw}"]),
+    check(len(machine) <= 1 and all(c.startswith("changed System\\CurrentControlSet\\Control\\Session Manager value "
+                                                 "'PendingFileRenameOperations': None -> ") for c in machine),
           "the machine's registry is as it was, but for the deletion at restart" + show(machine))
 
     # The uninstaller speaks the language the installer spoke, which the entry
@@ -429,31 +542,41 @@ def main():
             done = wine("reg", "add", "HKCU\\" + KEY, "/v", "InstallerLanguage", "/t", "REG_DWORD",
                         "/d", str(kept), "/f")
         check(done.returncode == 0, f"reg changed InstallerLanguage: {done.returncode}")
-        done = wine(args.probe, "uninstall", instdir + "\\Uninstall.exe")
+        done = wine(args.probe, "uninstall")
         output = done.stdout.decode("utf-8", "replace")
-        check(done.returncode == 0, f"the uninstaller went through its pages: {done.returncode}"
-              + (show(output.splitlines()[-8:]) if done.returncode else ""))
+        check(done.returncode == 0 and probe_facts(done).get("uninstall.exit") == "0",
+              f"the uninstaller went through its pages and ended with 0: {done.returncode}, "
+              f"{probe_facts(done).get('uninstall.exit')}" + (show(output.splitlines()[-8:]) if done.returncode else ""))
         for name in ("confirm", "uninstalled"):
             check_page(name, pages(output).get(name, []), spoken, instdir)
-        check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
-              "the install folder and the uninstall entry are gone")
+        state = snapshot()
+        check(left_in_place(state, instdir) in ([], ["Uninstall.exe"]) and KEY not in state["user"],
+              "the install folder (under Wine, all of it but the uninstaller) and the uninstall entry are gone")
 
-    # Last, as it leaves the uninstaller's copy in %TEMP%.
-    step("an install, and its uninstaller while the program runs: the running-program box, then Cancel")
+    step("an install, its uninstaller cancelled, and while the program runs: the running-program box, then Cancel, "
+         "then the silent uninstall")
     done = wine(args.setup, "/S")
     check(done.returncode == 0, f"the installer ends with 0: {done.returncode}")
+    installed = snapshot()
+    done = wine(args.probe, "uninstall", "cancel")
+    check(probe_facts(done).get("uninstall.exit") == "1",
+          f"the uninstaller cancelled on its first page ends with 1: {probe_facts(done).get('uninstall.exit')} "
+          f"{probe_facts(done).get('error', '')}")
     done = wine(args.probe, "uninstall-running")
     output = done.stdout.decode("utf-8", "replace")
-    facts = dict(line.split("=", 1) for line in output.splitlines() if "=" in line)
+    facts = probe_facts(done)
     check(done.returncode == 0, f"release_probe.exe ran: {done.returncode} {facts.get('error', '')}")
     check_page("uninstall_running_box", pages(output).get("uninstall_running_box", []), language, instdir, box_buttons)
+    check(facts.get("uninstall_running_box.exit") == "2",
+          f"the uninstaller ends with 2 once its running-program box is cancelled: {facts.get('uninstall_running_box.exit')}")
+    check(facts.get("locked_uninstall.exit") == "2",
+          f"the silent uninstall while the program runs ends with 2: {facts.get('locked_uninstall.exit')}")
     check(facts.get("program.exit") == "0", f"the program ends with 0 when asked to close: {facts.get('program.exit')}")
-    check(os.path.exists(unix_path(instdir + "\\Zembrik.exe")) and KEY in snapshot()["user"],
-          "the cancelled uninstall left the program and its entry")
-    done = wine(instdir + "\\Uninstall.exe", "/S")
-    check(done.returncode == 0, f"the silent uninstaller ends with 0: {done.returncode}")
-    check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
-          "the install folder and the uninstall entry are gone")
+    state = snapshot()
+    touched = changes(installed["files"], state["files"]) + changes(installed["user"], state["user"])
+    check(not touched, "the cancelled and refused uninstalls removed nothing: the files, the shortcut and the entry are there"
+          + show(touched))
+    uninstall_by_entry(args.probe, instdir, folders)
 
     if args.signed_setup:
         step("the signed installer: its uninstaller and program, as installed")
@@ -464,14 +587,7 @@ def main():
                                      unix_path(instdir + "\\" + name)], capture_output=True, text=True)
             check(verify.returncode == 0, f"the installed {name} carries a valid signature by the test certificate"
                   + ("" if verify.returncode == 0 else show(verify.stdout.splitlines()[-6:])))
-        step("the silent uninstall, by the entry's QuietUninstallString")
-        command = value(snapshot()["user"].get(KEY, {}).get("QuietUninstallString", '""'))
-        m = re.fullmatch(r'"([^"]+)" (.*)', command)
-        if check(m is not None, f"QuietUninstallString is a quoted program and its switches: {command}"):
-            done = wine(m.group(1), *m.group(2).split())
-            check(done.returncode == 0, f"the uninstaller ends with 0: {done.returncode}")
-        check(not os.path.exists(unix_path(instdir)) and KEY not in snapshot()["user"],
-              "the install folder and the uninstall entry are gone")
+        uninstall_by_entry(args.probe, instdir, folders)
 
     print(f"== release install tests: {'all passed' if not failures else f'{len(failures)} FAILED'}")
     for failure in failures:

@@ -66,6 +66,12 @@ def msiexec(*args):
     return int(facts.get("msiexec.exit", "-1"))
 
 
+def per_user_uninstall():
+    """Removes the per-user install by its entry's QuietUninstallString, as
+    IT's tools run it: what release_probe.exe entry-uninstall printed."""
+    return inst.probe_facts(wine(PROBE, "entry-uninstall"))
+
+
 def snapshot():
     """The machine's files (drive_c but Windows' own folder, of which the
     Installer cache), the user's profile among them, and both registries."""
@@ -291,10 +297,8 @@ def main():
     both = snapshot()
     check(entries(both) == [UNINSTALL + "\\" + code] and USER_KEY in both["user"],
           f"two entries, the machine's and the user's: {entries(both)}, {USER_KEY in both['user']}")
-    quiet = value(both["user"].get(USER_KEY, {}).get("QuietUninstallString", '""'))
-    uninstaller = quiet.split('"')[1] if quiet.count('"') >= 2 else ""
-    done = wine(uninstaller, "/S") if uninstaller else None
-    check(done is not None and done.returncode == 0, f"the per-user uninstall ends with 0: {quiet}")
+    quiet = per_user_uninstall()
+    check(quiet.get("entry_uninstall.exit") == "0", f"the per-user uninstall by its QuietUninstallString ends with 0: {quiet}")
     after = snapshot()
     check(USER_KEY not in after["user"], "the user's entry is gone")
     left = [c for c in changes(installed["files"], after["files"]) if not c.startswith(("added users", "removed users",
@@ -308,17 +312,18 @@ def main():
     check(USER_KEY in after["user"] and local and os.path.isfile(unix_path(local + "\\Zembrik.exe")),
           f"the per-user install is still there: {local}")
     check(not entries(after), f"the machine's entry is gone: {entries(after)}")
-    if uninstaller:
-        check(wine(uninstaller, "/S").returncode == 0, "the per-user uninstall")
+    check(per_user_uninstall().get("entry_uninstall.exit") == "0", "the per-user uninstall")
 
     step("msiexec /i, then /x of the package file: the machine as before")
     check(msiexec("/i", package, "/qn") == 0, "installs with 0")
     check(msiexec("/x", package, "/qn") == 0, "msiexec /x PACKAGE /qn ends with 0")
     after = snapshot()
-    # The per-user uninstaller's copy of itself in %TEMP%, due for deletion at
-    # restart, is the per-user tests' business.
+    # What the per-user uninstaller leaves for deletion at restart (its own
+    # file) is the per-user tests' business.
     empty = left_empty(after, before)
-    files = [c for c in changes(before["files"], after["files"]) if "~nsu" not in c and c not in empty]
+    pending = {os.path.join("users", p) for p in inst.pending_deletions(after)}
+    files = [c for c in changes(before["files"], after["files"])
+             if c.split(" ", 1)[1].rstrip("/") not in pending and c not in empty]
     check(not files, "the machine's files are as they were (but Windows Installer's empty folder)" + show(files))
     machine = [c for c in machine_changes(before, after) if "PendingFileRenameOperations" not in c and c not in empty]
     check(not machine, "the machine's registry is as it was (but Windows Installer's empty keys)" + show(machine))

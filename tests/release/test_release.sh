@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The release's tests (run by scripts/test.sh after the 32-bit product is built
 # in build/i686 and the x86_64 test driver in build/x86_64), in build/release-test:
+# - the SPDX 2.3 rules of the bill of materials' check on broken documents
+#   (test_spdx.py);
 # - a release from scratch (scripts/release.sh): its files, sums, zip, installer,
 #   package (by Windows Installer's own rules too, msi_rules.py) and winget
 #   manifests (check_release.py), its exe byte for byte build/i686's;
@@ -37,6 +39,9 @@ epoch="$(cd "$root" && git log -1 --format=%ct)"
 failures=()
 not_tested=""
 fail() { failures+=("$1"); echo "FAIL: $1"; }
+
+echo "== the SPDX 2.3 rules that the bill of materials is checked by, on broken documents"
+"$py" "$here/test_spdx.py" || fail "the SPDX rules (test_spdx.py)"
 
 echo "== a release from scratch (scripts/release.sh)"
 if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; then
@@ -234,8 +239,6 @@ else
   # the prefixes of the installer's language tables (tests/release/lang): an
   # English Windows, and Chinese ones, some with a profile named in Chinese
   # (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
-  # No desktop menu entries on the host for the shortcut.
-  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
   export WINE WINESERVER
   args=(--setup "$out/first/Zembrik-$version-setup.exe" --older "$out/older-setup.exe"
         --exe "$root/build/i686/Zembrik.exe" --probe "$probe")

@@ -160,6 +160,22 @@ UniqueFont CreateFontFor(const TFont& font);
 // an accelerator only with accelMarks.
 UINT LineFormat(bool accelMarks);
 
+// ---- where libraries come from (Libraries_win.cpp) ----
+
+// Limits where the process looks for the libraries it loads: the system
+// directory only where the system can (Windows 8 and later, Windows 7 with
+// update KB2533623), else at least not the current directory. Called first
+// thing at start-up, before any library is loaded.
+void LimitLibrarySearch() noexcept;
+// Whether the system takes LOAD_LIBRARY_SEARCH_SYSTEM32: looked up once, at
+// the first call, and the same answer for the process's life.
+bool SystemHasSearchFlags() noexcept;
+// Loads one of the system's libraries from the system directory, never from
+// anywhere else: by the search flag where the system has it, else by its
+// full path there. Null when it cannot. Every library the layer loads itself
+// comes through here.
+HMODULE LoadSystemLibrary(const wchar_t* name) noexcept;
+
 // ---- visual styles (Styles_win.cpp) ----
 
 // A theme is active and this program uses version 6 of the common controls.

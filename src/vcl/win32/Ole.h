@@ -11,12 +11,14 @@
 
 #include <utility>
 
+#include "Native.h"
+
 namespace vcl::win32 {
 
 // A library loaded from the system directory, freed when the owner goes.
 class SystemLibrary {
 public:
-    explicit SystemLibrary(const wchar_t* name) : module_(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+    explicit SystemLibrary(const wchar_t* name) : module_(LoadSystemLibrary(name)) {}
     ~SystemLibrary() {
         if (module_) FreeLibrary(module_);
     }

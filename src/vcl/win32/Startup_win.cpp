@@ -12,8 +12,9 @@ void vcl::platform::PrepareProcess() {
     // this by itself only for 64-bit processes and for 32-bit programs whose
     // header names a later subsystem version than this one's.
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
-    // Load system libraries from the system directory only.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Libraries from the system directory only where the system can limit the
+    // search so, else at least not from the current directory.
+    win32::LimitLibrarySearch();
 #ifdef ZEMBRIK_TEST_HOOKS
     win32::CountFaults();
 #endif

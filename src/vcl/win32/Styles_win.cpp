@@ -35,7 +35,7 @@ bool CommonControls6InUse() {
 // exe before any of the program's code could restrict the search.
 bool ThemeApplies() {
     using QueryFn = BOOL(WINAPI*)();
-    static const HMODULE uxtheme = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static const HMODULE uxtheme = LoadSystemLibrary(L"uxtheme.dll");
     if (!uxtheme) return false;
     const auto query = [](const char* name) {
         const auto fn = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(GetProcAddress(uxtheme, name)));

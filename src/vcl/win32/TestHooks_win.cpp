@@ -81,7 +81,9 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
     // A form tells its caller how many handles of a kind the layer holds:
     // wParam 0 GDI objects, 1 windows, 2 running timers; 3 how many access
     // violations the process has met; 4 whether the accessibility library is
-    // loaded.
+    // loaded; 5 how the system's libraries are found: 1 by the system's
+    // search flags, 2 by their full paths (the system lacks the flags, or the
+    // environment's ZEMBRIK_TEST_WITHOUT_KB2533623 says to act as if).
     static const UINT liveHandlesQuery = RegisterWindowMessageW(L"Zembrik.LiveHandles");
     // And it posts wParam ticks of an abandoned period on request.
     static const UINT staleTicksRequest = RegisterWindowMessageW(L"Zembrik.StaleTicks");
@@ -97,6 +99,7 @@ bool AnswerTestQuery(TCustomForm& form, UINT msg, WPARAM wp, LRESULT& result) {
     if (msg == liveHandlesQuery && wp <= 2) result = LiveHandles(static_cast<HandleKind>(wp));
     else if (msg == liveHandlesQuery && wp == 3) result = Faults();
     else if (msg == liveHandlesQuery && wp == 4) result = GetModuleHandleW(L"oleacc.dll") != nullptr;
+    else if (msg == liveHandlesQuery && wp == 5) result = SystemHasSearchFlags() ? 1 : 2;
     else if (msg == staleTicksRequest) result = PostStaleTicks(form, wp);
     else if (msg == disconnectRequest) {
         NativeWindow(form)->accessible.Disconnect();
