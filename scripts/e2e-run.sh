@@ -22,7 +22,7 @@
 # log (ZEMBRIK_BELL_LOG) to hear the program's alert sound.
 #
 # ZEMBRIK_E2E_PROGRAMS names another directory of programs under test (with
-# Zembrik_probe.exe and e2e_time_texts.exe): build/clang-i686 tests clang's
+# Zembrik_probe.exe, e2e_time_texts.exe and e2e_form_state.exe): build/clang-i686 tests clang's
 # build of the product.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

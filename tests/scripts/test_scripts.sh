@@ -15,7 +15,10 @@
 # - test_root.sh's go-ahead through a FIFO fails, rather than waits for ever,
 #   where no command reads it (tests/scripts/fifo.sh);
 # - scripts/wine-prefix.sh's identity of a prefix is compared by value,
-#   whatever locale wrote it.
+#   whatever locale wrote it;
+# - scripts/bench-passes.sh writes no table when a pass of the benchmark
+#   fails or gives a partial one; benchmarks/check_budget.py fails a count
+#   over its budget.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 mkdir -p "$root/build"
@@ -227,6 +230,73 @@ done
   fail "another user's prefix is taken for this one"
 [ "$(zembrik_prefix_identity "$scratch/nothing")" = "$(zembrik_identity_values "" "")" ] ||
   fail "a prefix without a locale or a user is not the plain one"
+
+echo "== bench-passes.sh: a failing or partial pass leaves no table"
+# A stand-in bench.exe for each way a pass can go wrong, run through
+# stand-ins of wine (which runs the program itself), the wineserver and the
+# damage listener.
+mkdir -p "$scratch/bench"
+printf '#!/bin/sh\nexec "$@"\n' >"$scratch/bench/wine"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bench/wineserver"
+printf '#!/bin/bash\nexec -a %s sleep 30\n' "$marker-listener" >"$scratch/bench/listener"
+cat >"$scratch/bench/bench.exe" <<'STANDIN'
+#!/bin/sh
+# $how: ok, timed (the timed pass fails half way), requests (the traced run
+# does not complete), partial (the requests' pass ends 0 without its last table)
+if [ "$1" != --requests ]; then
+  printf '| measure | program | bare window | ratio |\r\n|---|---|---|---|\r\n'
+  [ "$how" = timed ] && { echo "bench: a launch failed" >&2; exit 1; }
+  printf "| bare window's bare count, drawing no text (one count): tick lateness | - | - | - |\r\n"
+  printf '\n## Resident memory\n\n| all mappings | 1 KB |\n'
+  exit 0
+fi
+[ "$how" = requests ] && { echo "bench: a traced run did not complete" >&2; exit 1; }
+printf '## Wine server requests, step by step\n\n| one tick of a count (mean of 5) | 12 | 12 | 1.00 | 12 |\n'
+[ "$how" = partial ] && exit 0
+printf '\n### Exit: the requests by type\n\n| all | 1 | 1 |\n'
+STANDIN
+chmod +x "$scratch/bench/"*
+for how in timed requests partial ok; do
+  echo "an old table" >"$scratch/bench/table.md"
+  code=0
+  how=$how WINE="$scratch/bench/wine" WINESERVER="$scratch/bench/wineserver" out="$scratch/bench" runs=1 \
+    listener="$scratch/bench/listener" damage="$scratch/bench/damage.log" table="$scratch/bench/table.md" \
+    timeout 60 bash "$root/scripts/bench-passes.sh" >"$scratch/bench/out" 2>&1 || code=$?
+  if [ "$how" = ok ]; then
+    [ "$code" -eq 0 ] || fail "bench-passes.sh failed on passes that succeeded: $(cat "$scratch/bench/out")"
+    grep -q "### Exit: the requests by type" "$scratch/bench/table.md" 2>/dev/null ||
+      fail "bench-passes.sh wrote no whole table from passes that succeeded"
+    grep -q $'\r' "$scratch/bench/table.md" && fail "bench-passes.sh kept the carriage returns"
+  else
+    [ "$code" -ne 0 ] || fail "bench-passes.sh ended 0 when the $how pass failed"
+    [ ! -e "$scratch/bench/table.md" ] || fail "bench-passes.sh left a table when the $how pass failed"
+  fi
+  [ ! -e "$scratch/bench/table.md.partial" ] || fail "bench-passes.sh left its partial table ($how)"
+done
+pgrep -f "^$marker-listener" >/dev/null && fail "bench-passes.sh left its damage listener running"
+
+echo "== check_budget.py: the program held to the floor's count plus its budget"
+cat >"$scratch/budget.txt" <<'BUDGET'
+# generation step accepted margin
+8 start-up 19 0
+8 tick 0 0.4
+8 exit 2 0
+BUDGET
+budget_table() {
+  printf '| step | program | floor made of the same windows | ratio | bare window drawing the time text |\n|---|---|---|---|---|\n'
+  printf '| start-up: launch to a settled window | %s | 2079 | 1.01 | 1681 |\n' "$1"
+  printf '| one tick of a count (mean of 5) | %s | 12.0 | 1.00 | 12.0 |\n' "$2"
+  [ -z "$3" ] || printf '| exit after a close request | %s | 186 | 1.01 | 112 |\n' "$3"
+}
+for case in "2098 12.0 188 0" "2094 12.0 188 0" "2099 12.0 188 1" "2098 13.0 188 1" "2098 12.2 188 0" "2098 12.0 189 1" "2098 12.0 '' 1"; do
+  eval "set -- $case"
+  budget_table "$1" "$2" "$3" >"$scratch/budget-table.md"
+  code=0
+  /usr/bin/python3 "$root/benchmarks/check_budget.py" "$scratch/budget.txt" 8 "$scratch/budget-table.md" >"$scratch/budget-out" 2>&1 || code=$?
+  [ "$code" -eq "$4" ] || fail "check_budget.py ended $code, not $4, for start-up $1, a tick $2, exit ${3:-missing}: $(cat "$scratch/budget-out")"
+done
+/usr/bin/python3 "$root/benchmarks/check_budget.py" "$scratch/budget.txt" 10 "$scratch/budget-table.md" >/dev/null 2>&1 &&
+  fail "check_budget.py passed a generation that has no budget"
 
 if [ ${#failures[@]} -gt 0 ]; then
   echo "== test failures of the scripts"; printf '  - %s\n' "${failures[@]}"; exit 1
