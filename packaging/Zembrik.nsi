@@ -158,9 +158,20 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
   !endif
 !macroend
 
-!include "${__FILEDIR__}\lang\en.nsh"
-!include "${__FILEDIR__}\lang\zh-TW.nsh"
-!include "${__FILEDIR__}\lang\zh-CN.nsh"
+; Includes lang\NAME.nsh for each of the NAMES (each followed by a space).
+!macro INCLUDE_LANGUAGES NAMES
+  !searchparse /noerrors "${NAMES}" "" LANGUAGE_FILE " " LANGUAGE_FILES
+  !ifdef LANGUAGE_FILE
+    !include "${__FILEDIR__}\lang\${LANGUAGE_FILE}.nsh"
+    !undef LANGUAGE_FILE
+    !ifdef LANGUAGE_FILES
+      !define /redef LANGUAGE_FILES_REST "${LANGUAGE_FILES}"
+      !undef LANGUAGE_FILES
+      !insertmacro INCLUDE_LANGUAGES "${LANGUAGE_FILES_REST}"
+    !endif
+  !endif
+!macroend
+!insertmacro INCLUDE_LANGUAGES "${LANGUAGES} "
 
 ; Windows refuses to open an exe for writing while a process runs it: that is
 ; how a copy of the program running from the install folder shows. Asked

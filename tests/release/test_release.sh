@@ -217,6 +217,29 @@ else
 fi
 rm -rf "$odd"
 
+echo "== a text missing from a language file fails the installer's build"
+gap="$out/missing-text"
+mkdir -p "$gap/src"
+cp -a "$root/packaging" "$gap/packaging"
+cp -a "$root/src/res" "$gap/src/res"
+# Each language file but English's, its first text of ours deleted in turn.
+for file in "$gap"/packaging/lang/*.nsh; do
+  [ "${file##*/}" != en.nsh ] || continue
+  cp "$file" "$gap/kept.nsh"
+  text="$(grep -m1 -oP '^LangString \K[A-Za-z]+' "$file")"
+  sed -i "/^LangString $text /d" "$file"
+  if SOURCE_DATE_EPOCH="$epoch" bash "$gap/packaging/make-installer.sh" 0.0.0.1 Tester "$root/build/i686/Zembrik.exe" \
+       "$gap/setup.exe" >"$gap/log" 2>&1; then
+    fail "make-installer.sh made an installer whose ${file##*/} lacks the text $text"
+  elif grep -q "\"$text\" is not set" "$gap/log"; then
+    echo "${file##*/} without $text: refused ($(grep -m1 "is not set" "$gap/log"))"
+  else
+    fail "make-installer.sh without $text in ${file##*/} failed otherwise: $(tail -n 3 "$gap/log")"
+  fi
+  mv "$gap/kept.nsh" "$file"
+done
+rm -rf "$gap"
+
 echo "== installing, running and uninstalling under Wine"
 zembrik_route_note
 if [ "$ZEMBRIK_ARCH" != i686 ]; then
