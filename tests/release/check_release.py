@@ -11,7 +11,7 @@ each slip:
 Checked: the files are exactly those of the release's modules
 (packaging/release.py's MODULES), and each passes its module's check here
 (check_<key>_module): the portable zip, the installer, the four winget
-manifests, SHA256SUMS covering every file before it, and the home page in
+manifests, SHA256SUMS covering every file but the home page, and the home page in
 site/ (packaging/site.py's own check: its downloads, sizes and sums); one version throughout
 (version.h, the exe's version resource, the file names, the installer's own
 version resource, README.txt and every manifest); the zip's entries, their
@@ -125,14 +125,17 @@ def check_files(dist, version, r):
 
 
 def check_sums_module(path, facts, r):
-    """SHA256SUMS covers every file made before it."""
+    """SHA256SUMS covers every module's files but its own and the home page's,
+    wherever the module stands in the list (a file made after the sums would
+    be missing from them)."""
     dist = os.path.dirname(path)
-    found = [f for f in module_files(dist, facts.version, before("sums")) if os.path.isfile(os.path.join(dist, f))]
+    summed = [m for m in release.MODULES if m.key not in ("sums", "site")]
+    found = module_files(dist, facts.version, summed)
     listed = {}
     for line in read(path).decode().splitlines():
         digest, _, name = line.partition("  ")
         listed[name] = digest
-    r.check(sorted(listed) == found, f"SHA256SUMS lists {sorted(listed)}, not every file made before it: {found}")
+    r.check(sorted(listed) == found, f"SHA256SUMS lists {sorted(listed)}, not every file but the home page: {found}")
     for name, digest in listed.items():
         if os.path.isfile(os.path.join(dist, name)):
             r.check(sha256(read(os.path.join(dist, name))) == digest, f"SHA256SUMS: {name} does not match")

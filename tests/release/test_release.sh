@@ -77,6 +77,14 @@ echo "== Windows Installer's rules (msi_rules.py) on small tables: each fault po
 if report="$("$py" "$here/test_msi_rules.py" 2>&1)"; then grep '^Ran ' <<<"$report"
 else echo "$report"; fail "msi_rules.py on small tables (test_msi_rules.py)"; fi
 
+echo "== the language tables' patterns of another language's text, on a word of each script (test_languages.py)"
+if report="$("$py" "$here/test_languages.py" 2>&1)"; then grep '^Ran ' <<<"$report"
+else echo "$report"; fail "the language tables' foreign patterns (test_languages.py)"; fi
+
+echo "== the sums' check on stand-in modules: a module after the sums is missing from them (test_check_release.py)"
+if report="$("$py" "$here/test_check_release.py" 2>&1)"; then grep '^Ran ' <<<"$report"
+else echo "$report"; fail "check_release.py on stand-in modules (test_check_release.py)"; fi
+
 echo "== publishing: refused while the addresses are placeholders, a copy of the home page once they are set"
 if bash "$root/scripts/release.sh" --out "$out/first" --publish "$out/published" >"$out/publish.log" 2>&1; then
   fail "release.sh --publish published a release whose addresses are placeholders"
