@@ -27,10 +27,20 @@
 #   1.0.0 to 1.0.1 and another build of 1.0.1 over it, and a removal while the
 #   program runs.
 # Ends with the list of what failed.
+#   test_release.sh [--language LANGUAGE]
+# --language: under Wine, only the prefixes of that language's table
+# (tests/release/lang/LANGUAGE.json); everything before Wine runs as always.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 here="$root/tests/release"
 source "$root/scripts/wine-env.sh"
+only=()
+case "${1:-}" in
+  "") ;;
+  --language) only=("${2:?test_release.sh: --language needs a language of tests/release/lang}")
+              zembrik_release_prefixes "${only[@]}" >/dev/null || exit 2 ;;
+  *) echo "usage: test_release.sh [--language LANGUAGE]" >&2; exit 2 ;;
+esac
 py=/usr/bin/python3
 out="$root/build/release-test"
 rm -rf "$out"
@@ -46,8 +56,13 @@ echo "== the SPDX 2.3 rules that the bill of materials is checked by, on broken 
 echo "== a release from scratch (scripts/release.sh)"
 if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; then
   tail -n 1 "$out/first.log" | grep -q '^UNSIGNED release' || fail "an unsigned release does not say so on its last line"
-  "$py" "$here/check_release.py" "$out/first" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe" ||
+  # Run from an empty folder, which it must leave empty (msiinfo, say, writes
+  # a table's streams into the current directory).
+  mkdir -p "$out/cwd"
+  (cd "$out/cwd" && "$py" "$here/check_release.py" "$out/first" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe") ||
     fail "the release's files (check_release.py)"
+  left="$(ls -A "$out/cwd")"
+  [ -z "$left" ] || fail "check_release.py left in the current directory: $left"
 else
   fail "scripts/release.sh"
 fi
@@ -278,7 +293,7 @@ else
   if [ -f "$signed/Zembrik-$version-setup.exe" ]; then
     args+=(--signed-setup "$signed/Zembrik-$version-setup.exe" --ca "$cert/authority.pem")
   fi
-  mapfile -t prefixes < <(zembrik_release_prefixes)
+  mapfile -t prefixes < <(zembrik_release_prefixes "${only[@]}")
   for entry in "${prefixes[@]}"; do
     read -r language locale user <<<"$entry"
     own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"
