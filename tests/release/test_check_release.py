@@ -16,6 +16,7 @@ from repo_modules import load
 
 check = load("check_release", "tests", "release", "check_release.py")
 release = check.release
+sums_check = release.module("sums").check
 
 
 def writes(text):
@@ -47,7 +48,7 @@ def sums_problems(*keys):
             release.make(work, out, {"version": "1.2.3.4", "publisher": "Tester"})
             r = check.Report()
             facts = check.Facts(dist=out, version="1.2.3.4")
-            check.check_sums_module(os.path.join(out, "SHA256SUMS"), facts, r)
+            sums_check(os.path.join(out, "SHA256SUMS"), facts, r)
             return r.failures
     finally:
         release.MODULES = kept
