@@ -80,6 +80,7 @@ doc_run 'bash scripts/release.sh'
 doc_run 'cd dist && sha256sum -c SHA256SUMS'
 doc_run '/usr/bin/python3 packaging/site.py build dist dist/site'
 doc_run '/usr/bin/python3 packaging/site.py check dist dist/site'
+doc_run '/usr/bin/python3 tests/release/check_release.py dist --epoch "$(git log -1 --format=%ct)"'
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
 doc_run 'python3 tests/docs/check_commands.py --static' >/dev/null

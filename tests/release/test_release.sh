@@ -14,10 +14,12 @@
 #   valid against that certificate, none against another, none on a file with
 #   one byte changed;
 # - the installer made from a checkout whose path holds a quote and a space;
+# - the language tables' patterns of another language's text (test_languages.py),
+#   the sums' check on stand-in modules (test_check_release.py), and an
+#   installer whose language file lacks a text refused;
 # - under Wine, in a fresh copy of each prefix that the installer's language
-#   tables give (tests/release/lang: English, Simplified Chinese of the mainland
-#   and of Singapore, Traditional Chinese, some with a profile named in
-#   Chinese): installs over an older
+#   tables give (tests/release/lang, some with a profile named in Chinese):
+#   installs over an older
 #   version, the shortcut, the entry, the installed program, an install while it
 #   runs, a second install and the uninstall through their pages, each page in
 #   the user's language (test_install.py), then the signed installer's
