@@ -10,8 +10,6 @@ import os
 import struct
 import xml.etree.ElementTree as ET
 
-import pefile
-
 # packaging/release.py, which loads this file and sets it.
 release = None
 
@@ -29,6 +27,9 @@ def make(r, path):
 
 
 def check(path, facts, r):
+    global pefile
+    import pefile
+
     check_installer(path, facts.version, facts.publisher, facts.epoch, r)
 
 

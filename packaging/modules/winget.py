@@ -13,8 +13,6 @@ locale in Chinese.
 import os
 import re
 
-import yaml
-
 # packaging/release.py, which loads this file and sets it.
 release = None
 
@@ -37,7 +35,9 @@ def make(r, path):
 
 
 def check(path, facts, r):
-    global winget, msi
+    global winget, msi, yaml
+    import yaml
+
     winget = release.load("winget", "packaging", "winget.py")
     msi = release.load("msi", "packaging", "msi.py")
     check_yaml_writer(r)
