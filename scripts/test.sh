@@ -43,6 +43,9 @@ other=$([ "$here_major" = 8 ] && echo 10 || echo 8)
 # empty on every run, as a new user's does.
 fresh_cache="$root/build/fresh-cache"
 rm -rf "$fresh_cache"
+# Its bare prefixes hold the same system files as the user's, and share them
+# (zembrik_share_with_siblings): 1.3 GB less.
+export ZEMBRIK_BARE_DONORS="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
 # The Wine prefixes of the end-to-end and the release's tests, and (as root)
 # the Debian 13 root of the other generation with its own prefixes, are made

@@ -287,8 +287,6 @@ else
   # the prefixes of the installer's language tables (tests/release/lang): an
   # English Windows, and Chinese ones, some with a profile named in Chinese
   # (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
-  # No desktop menu entries on the host for the shortcut.
-  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
   export WINE WINESERVER
   args=(--setup "$out/first/Zembrik-$version-setup.exe" --older "$out/older-setup.exe"
         --exe "$root/build/i686/Zembrik.exe" --probe "$probe")
