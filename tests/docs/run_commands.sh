@@ -101,6 +101,7 @@ doc_run 'bash scripts/release.sh' "scripts/release.sh=scripts/release.sh --out '
 doc_run 'cd dist && sha256sum -c SHA256SUMS' dist="'$dist'"
 doc_run '/usr/bin/python3 packaging/site.py build dist dist/site' dist="'$dist'"
 doc_run '/usr/bin/python3 packaging/site.py check dist dist/site' dist="'$dist'"
+doc_run '/usr/bin/python3 tests/release/check_release.py dist --epoch "$(git log -1 --format=%ct)"' dist="'$dist'"
 rm -rf "$dist"
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
