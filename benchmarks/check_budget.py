@@ -4,15 +4,18 @@
 check_budget.py BUDGET GENERATION TABLE
 
 TABLE is what `bench.exe --requests` printed (scripts/bench.sh --budget);
-BUDGET holds, per generation of Wine and step, how many requests more than
-the floor made of the same windows the program was last accepted to make, and
-the margin it may grow by. The budget is counted from the floor measured in
-the same run, since the counts of both move together by a few requests from
-run to run (seen under load: start-up 2094 and 2075 where the idle machine
-gave 2098 and 2079). Prints each step's counts, the program's and the
-floor's, against the budget, and ends 1 when the program's count of any step
-exceeds the floor's plus the accepted difference plus the margin (or a step
-is missing), 0 otherwise.
+BUDGET holds, per generation of Wine and step, the program's count when it
+was last accepted, how many requests more than the floor made of the same
+windows that was, and the margin it may grow by. A step is over its budget
+when the program's count exceeds both its accepted count and the floor's
+count of the same run plus the accepted difference, each by more than the
+margin. Either alone would fail now and then without cause: the floor's own
+count moves by a request or two from run to run (2077 and 2079 seen, with
+the program's 2098 both times), and both counts move together with the
+system (under load: start-up 2094 and 2075 where the idle machine gave 2098
+and 2079; a new build of Wine moves them too). A request more of the
+program's own moves both. Prints each step's counts against the budget, and
+ends 1 when a step is over it (or a step is missing), 0 otherwise.
 """
 import re
 import sys
@@ -30,9 +33,9 @@ def read_budget(path, generation):
         line = line.split("#", 1)[0].split()
         if not line:
             continue
-        gen, step, accepted, margin = line  # accepted: over the floor
+        gen, step, accepted, difference, margin = line
         if gen == generation:
-            budget[step] = (float(accepted), float(margin))
+            budget[step] = (float(accepted), float(difference), float(margin))
     return budget
 
 
@@ -52,7 +55,7 @@ def main(argv):
     counts = read_counts(table)
     failed = []
     print(f"Wine {generation}: Wine server requests against {budget_path}")
-    print(f"{'step':10} {'program':>9} {'floor':>9} {'budget':>9}")
+    print(f"{'step':10} {'program':>9} {'floor':>9} {'accepted':>9} {'over floor':>11}")
     for step in STEPS:
         if step not in budget:
             failed.append(f"{step}: no budget for Wine {generation}")
@@ -61,14 +64,15 @@ def main(argv):
             failed.append(f"{step}: not counted")
             continue
         program, floor = counts[step]
-        accepted, margin = budget[step]
-        limit = floor + accepted + margin
-        print(f"{step:10} {program:9g} {floor:9g} {limit:9g}  (the floor's + {accepted:g} accepted + {margin:g} margin)")
-        if program > limit:
-            failed.append(f"{step}: the program made {program:g} requests, over its budget of {limit:g} "
-                          f"(the floor's {floor:g} + {accepted:g} accepted + {margin:g} margin)")
+        accepted, difference, margin = budget[step]
+        print(f"{step:10} {program:9g} {floor:9g} {accepted:9g} {program - floor:11g}"
+              f"  (accepted {accepted:g}, {difference:g} over the floor, margin {margin:g})")
+        if program > accepted + margin and program - floor > difference + margin:
+            failed.append(f"{step}: the program made {program:g} requests, over its accepted {accepted:g} "
+                          f"and {program - floor:g} over the floor's {floor:g}, where {difference:g} was accepted "
+                          f"(margin {margin:g})")
     for f in failed:
-        print("OVER BUDGET: " + f if "over its budget" in f else "FAILED: " + f)
+        print("OVER BUDGET: " + f if "over its accepted" in f else "FAILED: " + f)
     return 1 if failed else 0
 
 

@@ -21,10 +21,19 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The measurement itself, under this system's Wine: writes $table and, beside
 # it, the version of Wine that measured.
+# The benchmark's prefix, made if need be and held for this run: one run at
+# a time measures or checks in it (a second waits), and nothing the run
+# starts inherits the lock. The programs are measured as Windows would run
+# them: without the test rig's menu-builder override (scripts/wine-env.sh),
+# a Wine setting that alone costs the program 24 server requests more at
+# start-up, and its floor none; nothing measured makes a shortcut.
 bench_prefix() {
   export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
+  exec 9>"$WINEPREFIX.run.lock"
+  flock 9
+  bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated 9>&-
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES//;winemenubuilder.exe=d/}"
 }
 measure() {
   bench_prefix
@@ -34,7 +43,7 @@ measure() {
   damage="$out/damage.log"
   export out runs table listener damage
   # Ends non-zero, with no table, when a pass fails or gives a partial one.
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh" 9>&-
   "$WINE" --version >"$table.wine" 2>/dev/null || echo '?' >"$table.wine"
 }
 # bench.sh --measure OUT RUNS TABLE: the measurement alone, as it runs in the
@@ -59,14 +68,12 @@ fi
 check() {
   # The measuring run's prefix (one prefix less to make): never while a
   # measuring run uses it.
-  export WINEPREFIX="${ZEMBRIK_BENCH_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/zembrik/wine-bench-x86_64}"
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  bash "$root/scripts/wine-prefix.sh" "$WINEPREFIX" design --undecorated
+  bench_prefix
   listener="$out/damage_listener-$(. /etc/os-release && echo "$VERSION_CODENAME")"
   cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
   damage="$out/check-damage.log"
   export out listener damage
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  xvfb-run -a -s "-screen 0 1280x1024x24" 9>&- bash -c '
     set -o pipefail
     rm -f "$damage"
     "$listener" "$damage" >/dev/null &
@@ -103,7 +110,7 @@ fi
 budget_measure() {
   bench_prefix
   export out table passes=requests runs=1 listener=true damage="$out/budget-damage.log"
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh" 9>&-
 }
 if [ "${1:-}" = --budget-measure ]; then
   source "$root/scripts/wine-env.sh"

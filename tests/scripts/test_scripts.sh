@@ -275,25 +275,31 @@ for how in timed requests partial ok; do
 done
 pgrep -f "^$marker-listener" >/dev/null && fail "bench-passes.sh left its damage listener running"
 
-echo "== check_budget.py: the program held to the floor's count plus its budget"
+echo "== check_budget.py: the program held to its accepted count and to the floor's count plus its budget"
 cat >"$scratch/budget.txt" <<'BUDGET'
-# generation step accepted margin
-8 start-up 19 0
-8 tick 0 0.4
-8 exit 2 0
+# generation step accepted over-floor margin
+8 start-up 2098 19 0
+8 tick 12 0 0.4
+8 exit 188 2 0
 BUDGET
 budget_table() {
   printf '| step | program | floor made of the same windows | ratio | bare window drawing the time text |\n|---|---|---|---|---|\n'
-  printf '| start-up: launch to a settled window | %s | 2079 | 1.01 | 1681 |\n' "$1"
-  printf '| one tick of a count (mean of 5) | %s | 12.0 | 1.00 | 12.0 |\n' "$2"
-  [ -z "$3" ] || printf '| exit after a close request | %s | 186 | 1.01 | 112 |\n' "$3"
+  printf '| start-up: launch to a settled window | %s | %s | 1.01 | 1681 |\n' "$1" "$2"
+  printf '| one tick of a count (mean of 5) | %s | 12.0 | 1.00 | 12.0 |\n' "$3"
+  [ -z "$4" ] || printf '| exit after a close request | %s | 186 | 1.01 | 112 |\n' "$4"
 }
-for case in "2098 12.0 188 0" "2094 12.0 188 0" "2099 12.0 188 1" "2098 13.0 188 1" "2098 12.2 188 0" "2098 12.0 189 1" "2098 12.0 '' 1"; do
+# start-up, the floor's, a tick, exit, the code wanted: as accepted; both
+# lower under load; the floor's own count a little lower; both moved by the
+# system; a request more of the program's own, also with the floor lower;
+# a tick's request more; a tick's mean within the margin; exit; no exit.
+for case in "2098 2079 12.0 188 0" "2094 2075 12.0 188 0" "2098 2077 12.0 188 0" "2108 2089 12.0 188 0" \
+            "2099 2079 12.0 188 1" "2099 2077 12.0 188 1" "2098 2079 13.0 188 1" "2098 2079 12.2 188 0" \
+            "2098 2079 12.0 189 1" "2098 2079 12.0 '' 1"; do
   eval "set -- $case"
-  budget_table "$1" "$2" "$3" >"$scratch/budget-table.md"
+  budget_table "$1" "$2" "$3" "$4" >"$scratch/budget-table.md"
   code=0
   /usr/bin/python3 "$root/benchmarks/check_budget.py" "$scratch/budget.txt" 8 "$scratch/budget-table.md" >"$scratch/budget-out" 2>&1 || code=$?
-  [ "$code" -eq "$4" ] || fail "check_budget.py ended $code, not $4, for start-up $1, a tick $2, exit ${3:-missing}: $(cat "$scratch/budget-out")"
+  [ "$code" -eq "$5" ] || fail "check_budget.py ended $code, not $5, for start-up $1 (floor $2), a tick $3, exit ${4:-missing}: $(cat "$scratch/budget-out")"
 done
 /usr/bin/python3 "$root/benchmarks/check_budget.py" "$scratch/budget.txt" 10 "$scratch/budget-table.md" >/dev/null 2>&1 &&
   fail "check_budget.py passed a generation that has no budget"
