@@ -117,34 +117,44 @@ TEST_F(Countdown, StartPressedRepeatedlyCountsFromTheLastPress) {
 }
 
 TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
-    // Reset early in a period: kResetPhase after the count's first tick, as
-    // the program's state tells it (not the screen, which may show the tick
-    // seconds late). The next tick is then most of a period away, so a Reset
-    // that waited for it would change the display's text no sooner than
-    // kFullPeriod - kLatestPress after the press, in every try: the bound
-    // kAtOnce, timed from the program's state too, holds wherever the screen
-    // lags. A press that the driver sent later than kLatestPress after the
-    // tick (a loaded machine) proves nothing either way: the count is then
-    // started again and Reset pressed again, three tries in all.
-    constexpr long long kResetPhase = 200;
-    constexpr long long kLatestPress = 350;
+    // Reset early in a period: kResetPhase after the count's second tick, as
+    // the program's state tells it (not the screen, which may show a tick
+    // seconds late). The press is sent when the second tick is due, a period
+    // after the first, and kResetPhase later; the stamps then tell how long
+    // after the last tick it was sent. A press sent within kLatestPress of a
+    // tick is early in a period: the next tick is then at least
+    // kFullPeriod - kLatestPress away, so a Reset that waited for it could not
+    // pass the bound kAtOnce, timed from the program's state too, in any try.
+    // A press that came later after its tick (a late tick, or a loaded
+    // driver) proves nothing either way: the count is then started again and
+    // Reset pressed again, three tries in all.
+    constexpr auto kResetPhase = 300ms;
+    constexpr long long kLatestPress = 400;
     constexpr long long kAtOnce = 500;
     static_assert(kAtOnce < kFullPeriod - kLatestPress, "a Reset that waited for the next tick would pass");
     Clock::time_point reset{};
+    std::optional<Announcements::Change> after; // the first change made after the press
+    std::wstring before;                         // the text it replaced
     long long phase = -1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && (phase < 0 || phase > kLatestPress); ++i) {
         const auto started = Press(L"Start");
-        const auto tick = heard.NextAfter(started, kLate);
+        auto tick = heard.NextAfter(started, kLate);
         ASSERT_TRUE(tick) << "no tick after Start";
         ASSERT_EQ(tick->text, L"0:59");
-        std::this_thread::sleep_until(tick->at + std::chrono::milliseconds(kResetPhase));
+        std::this_thread::sleep_until(tick->at + 1s + kResetPhase);
         reset = Press(L"Reset");
+        // The ticks made before the press, up to the first change after it:
+        // the last of them starts the period in which Reset was pressed.
+        for (after = heard.Next(kLate); after && after->at < reset; after = heard.Next(kLate)) tick = std::move(after);
+        ASSERT_TRUE(after) << "nothing changed after Reset";
         phase = std::chrono::duration_cast<std::chrono::milliseconds>(reset - tick->at).count();
-        std::cout << "[ reset    ] try " << i + 1 << ": Reset " << phase << " ms after the first tick" << std::endl;
-        if (phase <= kLatestPress) break;
+        before = tick->text;
+        std::cout << "[ reset    ] try " << i + 1 << ": Reset " << phase << " ms after the tick to "
+                  << testing::PrintToString(tick->text) << std::endl;
     }
     ASSERT_LE(phase, kLatestPress) << "Reset could not be pressed early in a period in three tries";
-    const auto [state, at] = NextState(heard, reset, kLate);
+    const std::wstring state = after->text;
+    const long long at = Announcements::After(*after, reset);
     std::cout << "[ reset    ] the program showed " << testing::PrintToString(state) << " " << at
               << " ms after Reset" << std::endl;
     EXPECT_EQ(state, L"1:00");
@@ -152,9 +162,9 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
     EXPECT_LE(at, kAtOnce) << "1:00 came late after Reset: Reset waits for something";
 
     // The screen shows it, and no tick follows. The screen may show the
-    // state before Reset (0:59, or 1:00 from before Start) for as long as it
-    // lags; it must then settle on 1:00 and hold it for 2.5 s, more than a
-    // period, and never show anything else.
+    // states before Reset (0:59, 0:58, or 1:00 from before Start) for as long
+    // as it lags; it must then settle on 1:00 and hold it for 2.5 s, more
+    // than a period, and never show anything else.
     const auto settled = [&]() -> testing::AssertionResult {
         const auto end = reset + kLate;
         auto since = Clock::now();
@@ -162,18 +172,18 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
         for (;;) {
             const std::wstring text = display.Read();
             const auto now = Clock::now();
-            if (text != L"1:00" && text != L"0:59") {
+            if (text != L"1:00" && text != L"0:59" && text != before) {
                 return testing::AssertionFailure() << "the screen showed " << testing::PrintToString(text)
                                                    << " " << MillisecondsSince(reset) << " ms after Reset";
             }
             if (text == L"1:00" && !held) since = now;
             held = text == L"1:00";
             if (held && now - since >= 2500ms) return testing::AssertionSuccess();
-            if (!held && now > end) return testing::AssertionFailure() << "the screen still showed 0:59";
+            if (!held && now > end) return testing::AssertionFailure() << "the screen still showed " << testing::PrintToString(text);
             Pause(50ms);
         }
     };
-    const auto [text, ms] = display.NextChange(L"0:59", reset, kLate);
+    const auto [text, ms] = display.NextChange(before, reset, kLate);
     // Where the screen shows the window as the program draws it, 1:00 is
     // seen within a second. Where the system enlarges the window, the screen
     // shows each change some time after the program made it (seconds on a
@@ -195,9 +205,12 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
 // there no bell may have rung by the time 0:02 is shown rather than 0:01,
 // which still leaves the abandoned count's bell a second to be heard.
 TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
-    Press(L"Start");
-    ASSERT_TRUE(display.WaitFor(L"0:57", 3s + kLate)) << display.Read();
+    // Restarted just after the tick to 0:57, as the program's state tells
+    // it; the screen shows 0:57 until the restarted count's first tick.
+    const auto started = Press(L"Start");
+    for (const wchar_t* step : {L"0:59", L"0:58", L"0:57"}) ASSERT_EQ(NextState(heard, started, 1s + kLate).first, step);
     const auto restarted = Press(L"Start");
+    ASSERT_TRUE(display.WaitFor(L"0:57", kLate)) << display.Read();
 
     std::vector<std::wstring> seen{L"0:57"};
     std::vector<long long> at{0};
@@ -213,6 +226,22 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     std::vector<std::wstring> expected{L"0:57"};
     for (int s = 59; s >= 0; --s) expected.push_back(s < 10 ? L"0:0" + std::to_wstring(s) : L"0:" + std::to_wstring(s));
     ASSERT_EQ(seen, expected);
+
+    // The program's own steps since the restart: every value once, in order,
+    // each a full period after the one before it (a period starts when the
+    // tick before it ends), wherever and however late the screen shows them.
+    std::vector<std::wstring> steps;
+    std::vector<long long> stepAt;
+    for (auto change = heard.NextAfter(restarted, kLate); change; change = heard.Next(steps.size() < 60 ? kLate : 0ms)) {
+        steps.push_back(change->text);
+        stepAt.push_back(Announcements::After(*change, restarted));
+    }
+    ASSERT_EQ(steps, std::vector<std::wstring>(expected.begin() + 1, expected.end()));
+    EXPECT_GE(stepAt[0], kFullPeriod) << "the restarted count's first tick came early";
+    EXPECT_LE(stepAt[0], kVeryLate) << "the restarted count's first tick came very late";
+    for (size_t i = 1; i < stepAt.size(); ++i) {
+        EXPECT_GE(stepAt[i] - stepAt[i - 1], kFullPeriod) << "the step to " << testing::PrintToString(steps[i]) << " came early";
+    }
 
     EXPECT_GE(at[1], kFullPeriod) << "the restarted count's first tick came early";
     for (size_t i = 2; i < at.size(); ++i) {
@@ -232,11 +261,16 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     EXPECT_EQ(bellsWhenQuiet, bellsAtStart) << "a bell rang by the time the display showed " << testing::PrintToString(quietUntil);
     EXPECT_TRUE(WaitFor([&] { return BellCount() > bellsAtStart; }, 3s)) << "no bell at 0:00";
     EXPECT_TRUE(display.Holds(L"0:00", 2500ms)) << "a tick came after 0:00";
+    EXPECT_FALSE(heard.Next(0ms)) << "the display's text changed after 0:00";
     EXPECT_EQ(BellCount(), bellsAtStart + 1) << "expected exactly one bell";
 
     // Start after a finished count: 0:00 stays for a full period, then 0:59.
     const auto again = Press(L"Start");
-    const auto [text, ms] = display.NextChange(L"0:00", again);
+    const auto [state, stateMs] = NextState(heard, again, kLate);
+    EXPECT_EQ(state, L"0:59");
+    EXPECT_GE(stateMs, kFullPeriod) << "the count ticked before a full period had passed";
+    EXPECT_LE(stateMs, kVeryLate) << "the first tick came very late";
+    const auto [text, ms] = display.NextChange(L"0:00", again, kLate);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod);
     // Reset stops it (how soon, the Reset test tells; an enlarged window may
