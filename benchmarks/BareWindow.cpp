@@ -20,7 +20,16 @@
 // for the program's start-up: what any window that shows this and is made
 // of these windows must do, less the program's own work. Without the child windows it is the floor as it was
 // first measured.
+// Built with BARE_PAINTS_CHANGED_CELLS as well, it is the floor for a count:
+// the same windows, whose tick invalidates only the character cells of the
+// time whose characters changed and paints each with one opaque ExtTextOut
+// (the cell's ground and its glyph in one pass, so no tick shows its ground
+// first). Without it a tick repaints the whole display: the whole-display
+// floor, kept as a row of its own.
 #include <windows.h>
+#ifdef BARE_PAINTS_CHANGED_CELLS
+#define BARE_MAKES_CHILD_WINDOWS
+#endif
 #ifdef BARE_MAKES_CHILD_WINDOWS
 #define BARE_DRAWS_FIRST_PAINT
 #define BARE_WITH_COMMON_CONTROLS
@@ -49,15 +58,80 @@ HFONT TahomaFont(int height) {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
+// The time shown for a number of seconds left.
+void TimeText(int seconds, wchar_t (&text)[8]) {
+    if (seconds < 60) {
+        wsprintfW(text, L"0:%02d", seconds);
+    } else {
+        lstrcpyW(text, L"1:00");
+    }
+}
+
 void DrawTime(HDC dc) {
-    wchar_t text[8] = L"1:00";
-    if (secondsShown < 60) wsprintfW(text, L"0:%02d", secondsShown);
+    wchar_t text[8];
+    TimeText(secondsShown, text);
     const HGDIOBJ old = SelectObject(dc, timeFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 255));
     RECT display{0, 89, 1018, 627};
     DrawTextW(dc, text, -1, &display, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     SelectObject(dc, old);
+}
+#endif
+
+#ifdef BARE_PAINTS_CHANGED_CELLS
+// The cells of the time text as DrawText places it in the display (centred
+// both ways), measured once: the digits of the face are all as wide, so the
+// cells stay where they are from 1:00 to 0:00.
+constexpr int kCells = 4;
+RECT cells[kCells];
+int cellsY = 0;
+bool cellsMeasured = false;
+// The characters of the tick's changed cells, painted by the next WM_PAINT.
+wchar_t shownText[8] = L"1:00", changedText[8] = L"";
+
+void MeasureCells(HWND hwnd) {
+    HDC dc = GetDC(hwnd);
+    const HGDIOBJ old = SelectObject(dc, timeFont);
+    int ends[kCells] = {};
+    SIZE size{};
+    GetTextExtentExPointW(dc, shownText, kCells, 0, nullptr, ends, &size);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+    const int left = (1018 - size.cx) / 2;
+    cellsY = 89 + (538 - size.cy) / 2;
+    for (int i = 0; i < kCells; ++i) cells[i] = RECT{left + (i ? ends[i - 1] : 0), cellsY, left + ends[i], cellsY + size.cy};
+    cellsMeasured = true;
+}
+
+// A tick: the cells whose characters changed are invalidated, nothing else.
+void InvalidateChangedCells(HWND hwnd, int seconds) {
+    if (!cellsMeasured) MeasureCells(hwnd);
+    wchar_t text[8];
+    TimeText(seconds, text);
+    for (int i = 0; i < kCells; ++i) {
+        changedText[i] = text[i] == shownText[i] ? 0 : text[i];
+        if (changedText[i]) InvalidateRect(hwnd, &cells[i], FALSE);
+    }
+    lstrcpyW(shownText, text);
+}
+
+// Paints the changed cells, each in one opaque ExtTextOut: true when it did,
+// false when the paint is not a tick's (the first paint, an exposure).
+bool PaintChangedCells(HDC dc) {
+    bool any = false;
+    for (int i = 0; i < kCells; ++i) any = any || changedText[i];
+    if (!any) return false;
+    const HGDIOBJ old = SelectObject(dc, timeFont);
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, RGB(0, 0, 255));
+    for (int i = 0; i < kCells; ++i) {
+        if (!changedText[i]) continue;
+        ExtTextOutW(dc, cells[i].left, cellsY, ETO_OPAQUE, &cells[i], &changedText[i], 1, nullptr);
+        changedText[i] = 0;
+    }
+    SelectObject(dc, old);
+    return true;
 }
 #endif
 
@@ -163,6 +237,12 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
+#ifdef BARE_PAINTS_CHANGED_CELLS
+        if (PaintChangedCells(dc)) {
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+#endif
 #ifdef BARE_DRAWS_TIME
         FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 #if defined(BARE_DRAWS_FIRST_PAINT) && !defined(BARE_MAKES_CHILD_WINDOWS)
@@ -185,7 +265,11 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 #ifdef BARE_DRAWS_TIME
         secondsShown = ticksLeft - 1;
 #endif
+#ifdef BARE_PAINTS_CHANGED_CELLS
+        InvalidateChangedCells(hwnd, secondsShown);
+#else
         InvalidateRect(hwnd, nullptr, FALSE);
+#endif
         if (--ticksLeft > 0) SetTimer(hwnd, kTimer, 1000, nullptr);
         return 0;
 #ifdef BARE_MAKES_CHILD_WINDOWS

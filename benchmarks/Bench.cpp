@@ -354,25 +354,30 @@ void StepTable(const char* step, const std::map<std::string, long>& program, con
 }
 
 int RequestsMode(const std::wstring& trace, const std::wstring& program, const std::wstring& floor,
-                 const std::wstring& text) {
+                 const std::wstring& text, const std::wstring& cells) {
     const Steps p = TraceRun(program, trace, "program", StartWithButton);
     const Steps k = TraceRun(floor, trace, "floor", StartWithButton);
     const Steps t = TraceRun(text, trace, "text", StartWithClick);
-    if (!p.ok || !k.ok || !t.ok) {
+    const Steps c = cells.empty() ? Steps{} : TraceRun(cells, trace, "cells", StartWithButton);
+    if (!p.ok || !k.ok || !t.ok || (!cells.empty() && !c.ok)) {
         std::fprintf(stderr, "bench: a traced run did not complete\n");
         return 1;
     }
     std::printf("## Wine server requests, step by step\n\n");
-    std::printf("| step | program | floor made of the same windows | ratio | bare window drawing the time text |\n"
-                "|---|---|---|---|---|\n");
+    std::printf("| step | program | floor made of the same windows | ratio | bare window drawing the time text |%s\n"
+                "|---|---|---|---|---|%s\n",
+                cells.empty() ? "" : " count's floor: the same windows painting only the changed cells | ratio |",
+                cells.empty() ? "" : "---|---|");
     const auto row = [&](const char* what, const std::map<std::string, long>& a, const std::map<std::string, long>& b,
-                         const std::map<std::string, long>& c, int per) {
-        std::printf("| %s | %s | %s | %s | %s |\n", what, Per(Total(a), per).c_str(), Per(Total(b), per).c_str(),
-                    R(Total(a), Total(b)).c_str(), Per(Total(c), per).c_str());
+                         const std::map<std::string, long>& t3, const std::map<std::string, long>& c4, int per) {
+        std::printf("| %s | %s | %s | %s | %s |", what, Per(Total(a), per).c_str(), Per(Total(b), per).c_str(),
+                    R(Total(a), Total(b)).c_str(), Per(Total(t3), per).c_str());
+        if (!cells.empty()) std::printf(" %s | %s |", Per(Total(c4), per).c_str(), R(Total(a), Total(c4)).c_str());
+        std::printf("\n");
     };
-    row("start-up: launch to a settled window", p.startup, k.startup, t.startup, 1);
-    row("one tick of a count (mean of 5)", p.ticks, k.ticks, t.ticks, 5);
-    row("exit after a close request", p.exit, k.exit, t.exit, 1);
+    row("start-up: launch to a settled window", p.startup, k.startup, t.startup, c.startup, 1);
+    row("one tick of a count (mean of 5)", p.ticks, k.ticks, t.ticks, c.ticks, 5);
+    row("exit after a close request", p.exit, k.exit, t.exit, c.exit, 1);
     StepTable("Start-up", p.startup, k.startup, 1);
     StepTable("One tick (mean of 5)", p.ticks, k.ticks, 5);
     StepTable("Exit", p.exit, k.exit, 1);
@@ -511,18 +516,67 @@ bool TicksReachTheScreenWhole(const std::wstring& program, const std::wstring& d
     return ok;
 }
 
+// The display half way between the ticks of a count of n ticks, started
+// from the window's Start button; empty when the window did not show.
+std::vector<Capture> CountFrames(const std::wstring& exe, int n) {
+    std::vector<Capture> frames;
+    Process p(exe);
+    HWND w = p.WaitForWindow(30s);
+    if (!w) return frames;
+    std::this_thread::sleep_for(1500ms);
+    const RECT client = ClientOnScreen(w);
+    RECT display = kDisplay;
+    OffsetRect(&display, client.left, client.top);
+    Grabber g(display);
+    const auto started = std::chrono::steady_clock::now();
+    StartWithButton(w);
+    for (int i = 0; i < n; ++i) {
+        std::this_thread::sleep_until(started + 1500ms + std::chrono::milliseconds(1000 * i));
+        frames.push_back(g.Grab());
+    }
+    p.CloseAndTime(w);
+    std::this_thread::sleep_for(300ms);
+    return frames;
+}
+
+// The count's floor shows, at every tick of a count, the program's pixels:
+// the display half way between each two ticks of a whole count (1:00 to
+// 0:01), one count of each.
+bool TheCountsFloorShowsWhatTheProgramShows(const std::wstring& program, const std::wstring& cells) {
+    constexpr int kTicks = 59;
+    const std::vector<Capture> a = CountFrames(program, kTicks), b = CountFrames(cells, kTicks);
+    if (a.size() != kTicks || b.size() != kTicks) {
+        std::printf("ticks: a count was not seen (%zu and %zu frames of %d)\n", a.size(), b.size(), kTicks);
+        return false;
+    }
+    bool ok = true;
+    for (int i = 0; i < kTicks; ++i) {
+        char what[64];
+        std::snprintf(what, sizeof what, "ticks: BareWindowCells after tick %d", i + 1);
+        const long n = DifferingPixels(a[i], b[i], RECT{0, 0, a[i].width, a[i].height}, RECT{}, what);
+        if (n != 0) {
+            std::printf("%s differs from the program in %ld pixels\n", what, n);
+            ok = false;
+        }
+    }
+    if (ok) std::printf("ticks: BareWindowCells shows the program's display after each of %d ticks\n", kTicks);
+    return ok;
+}
+
 // Each floor's settled first paint against the program's, pixel for pixel
 // but the picture (which no floor draws). The floor without child windows
 // draws no buttons: it is held to the header and the display; the one
 // drawing only the time text, to the display.
 bool FloorsPaintWhatTheProgramPaints(const std::wstring& program, const std::wstring& children,
-                                     const std::wstring& firstPaint, const std::wstring& text) {
+                                     const std::wstring& firstPaint, const std::wstring& text,
+                                     const std::wstring& cells) {
     const Capture p = ReferenceFrame(program);
     const struct {
         const char* name;
         const std::wstring& exe;
         RECT only;
     } floors[] = {{"BareWindowChildren", children, RECT{0, 0, 1018, 739}},
+                  {"BareWindowCells", cells, RECT{0, 0, 1018, 739}},
                   {"BareWindowFirstPaint", firstPaint, RECT{0, 0, 1018, 627}},
                   {"BareWindowText", text, kDisplay}};
     bool ok = !p.pixels.empty();
@@ -542,30 +596,35 @@ bool FloorsPaintWhatTheProgramPaints(const std::wstring& program, const std::wst
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    // bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe: the step-by-step
+    // bench.exe --requests TRACE PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-WITH-TEXT.exe [BARE-CELLS.exe]: the step-by-step
     // request counts, under a wineserver that writes its trace to TRACE.
-    if (argc == 6 && std::wstring(argv[1]) == L"--requests") return RequestsMode(argv[2], argv[3], argv[4], argv[5]);
+    // A sixth program, the count's floor (BareWindowCells.exe), adds its column.
+    if ((argc == 6 || argc == 7) && std::wstring(argv[1]) == L"--requests") {
+        return RequestsMode(argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : L"");
+    }
     // bench.exe --count EXE DAMAGE-LOG: one count of EXE (the program, Zembrik*.exe, and the floor made of
     // the same windows, BareWindowChildren*.exe, started with their Start buttons, the other floors with a click),
     // its CPU and wake-ups over 30 s, for trying a change.
     if (argc == 4 && std::wstring(argv[1]) == L"--count") {
         const std::wstring exe = argv[2];
         const bool button =
-            exe.find(L"Zembrik") != std::wstring::npos || exe.find(L"BareWindowChildren") != std::wstring::npos;
+            exe.find(L"Zembrik") != std::wstring::npos || exe.find(L"BareWindowChildren") != std::wstring::npos ||
+            exe.find(L"BareWindowCells") != std::wstring::npos;
         const CountFigures c = button ? TimeCount(exe, argv[3], StartWithButton) : TimeCount(exe, argv[3], StartWithClick);
         std::printf("%.1f ms CPU, %lld wake-ups\n", c.cpuMs, c.wakeups);
         return 0;
     }
     // bench.exe --check PROGRAM.exe BARE-WITH-CHILDREN.exe BARE-FIRST-PAINT.exe BARE-WITH-TEXT.exe DAMAGE-LOG:
     // the checks of the test command; non-zero when one fails.
-    if (argc == 7 && std::wstring(argv[1]) == L"--check") {
-        const bool floors = FloorsPaintWhatTheProgramPaints(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 8 && std::wstring(argv[1]) == L"--check") {
+        const bool floors = FloorsPaintWhatTheProgramPaints(argv[2], argv[3], argv[4], argv[5], argv[7]);
         const bool ticks = TicksReachTheScreenWhole(argv[2], argv[6]);
-        return floors && ticks ? 0 : 1;
+        const bool cells = TheCountsFloorShowsWhatTheProgramShows(argv[2], argv[7]);
+        return floors && ticks && cells ? 0 : 1;
     }
-    if (argc < 9) {
+    if (argc < 10) {
         std::fprintf(stderr, "usage: bench PROGRAM.exe BARE.exe BARE-WITH-CONTROLS.exe RUNS DAMAGE-LOG BARE-WITH-TEXT.exe "
-                             "BARE-FIRST-PAINT.exe BARE-WITH-CHILDREN.exe [COUNTS]\n");
+                             "BARE-FIRST-PAINT.exe BARE-WITH-CHILDREN.exe BARE-CELLS.exe [COUNTS]\n");
         return 2;
     }
     const std::wstring program = argv[1];
@@ -576,7 +635,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring bareText = argv[6];
     const std::wstring bareFirstPaint = argv[7];
     const std::wstring bareChildren = argv[8];
-    const int counts = argc > 9 ? _wtoi(argv[9]) : 5;
+    const std::wstring bareCells = argv[9];
+    const int counts = argc > 10 ? _wtoi(argv[10]) : 5;
 
     const Capture programFrame = ReferenceFrame(program);
     const Capture bareFrame = ReferenceFrame(bare);
@@ -657,23 +717,33 @@ int wmain(int argc, wchar_t** argv) {
     // tick's lateness, each period from the previous change of the display.
     // One count's CPU varies by half from run to run; the medians of several
     // are the figures.
-    CountSeries programCounts, floorCounts, textCounts, bareCounts;
+    CountSeries programCounts, cellsCounts, floorCounts, textCounts, bareCounts;
     for (int i = 0; i < counts; ++i) {
         programCounts.Add(TimeCount(program, damageLog, StartWithButton));
-        // The floor made of the same windows starts its count with its own
-        // Start button, as the program does: both pay for the press.
+        // The floors made of the same windows start their counts with their
+        // own Start buttons, as the program does: all pay for the press.
+        cellsCounts.Add(TimeCount(bareCells, damageLog, StartWithButton));
         floorCounts.Add(TimeCount(bareChildren, damageLog, StartWithButton));
     }
-    const Stats pc = Summarise(programCounts.cpuMs), kc = Summarise(floorCounts.cpuMs);
-    const Stats pw = Summarise(programCounts.wakeups), kw = Summarise(floorCounts.wakeups);
+    const Stats pc = Summarise(programCounts.cpuMs), pw = Summarise(programCounts.wakeups);
+    // A count's CPU, wake-ups and tick lateness against a floor's counts.
+    const auto countRows = [&](const std::string& floorName, const CountSeries& floor) {
+        const Stats fc = Summarise(floor.cpuMs), fw = Summarise(floor.wakeups);
+        Row((floorName + ": CPU over 30 s of a count, median").c_str(), Spread(pc, "ms", "counts"),
+            Spread(fc, "ms", "counts"), R(pc.median, fc.median));
+        Row((floorName + ": wake-ups over 30 s of a count (all threads), median").c_str(), Spread(pw, "", "counts", 0),
+            Spread(fw, "", "counts", 0), R(pw.median, fw.median));
+        Row((floorName + ": tick lateness (period - 1000 ms, seen from outside)").c_str(), Ticks(programCounts),
+            Ticks(floor), "-");
+    };
+    // The count's floor: the same windows, painting only the character cells
+    // that changed, each in one opaque ExtTextOut; and, a row of its own, the
+    // same windows repainting the whole display at each tick.
+    countRows("count's floor: the same windows painting only the changed cells", cellsCounts);
+    countRows("whole-display floor: the same windows repainting the whole display", floorCounts);
     const Stats pt = Summarise(programCounts.totalMs), kt = Summarise(floorCounts.totalMs);
-    Row("CPU over 30 s of a count, median (against the floor made of the same windows drawing the time)",
-        Spread(pc, "ms", "counts"), Spread(kc, "ms", "counts"), R(pc.median, kc.median));
-    Row("wake-ups over 30 s of a count (all threads), median", Spread(pw, "", "counts", 0),
-        Spread(kw, "", "counts", 0), R(pw.median, kw.median));
-    Row("tick lateness (period - 1000 ms, seen from outside)", Ticks(programCounts), Ticks(floorCounts), "-");
-    Row("full count, Start to 0:00 (60000 ms nominal), median", Spread(pt, "ms", "counts"), Spread(kt, "ms", "counts"),
-        R(pt.median, kt.median));
+    Row("full count, Start to 0:00 (60000 ms nominal), median, against the whole-display floor",
+        Spread(pt, "ms", "counts"), Spread(kt, "ms", "counts"), R(pt.median, kt.median));
     std::fflush(stdout);
     // Once each: the bare window drawing the time text on a window without
     // child windows, and its bare count, which draws no text: the least any

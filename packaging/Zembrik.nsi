@@ -5,13 +5,13 @@
 ; four numbers of the program's version resource), PUBLISHER, EXE (the
 ; program to install), ICON, WIZARD_BITMAP (164 x 314, the welcome and finish
 ; pages' side picture), HEADER_BITMAP (150 x 57, the other pages' header
-; picture), OUTFILE and FINISH, a command that makensis runs on the
-; uninstaller and on the installer, with %1 for the file.
+; picture), OUTFILE, FINISH, a command that makensis runs on the
+; uninstaller and on the installer, with %1 for the file, and LANGUAGES, the
+; names of the files of lang/ to include.
 ;
 ; It speaks the language of the user's Windows display, of those it has (one
-; file each in packaging/lang/: English, Traditional Chinese for Taiwan, Hong
-; Kong and Macao, Simplified Chinese for the mainland and Singapore), English
-; for any other, without asking. The uninstaller speaks the language the
+; file each in packaging/lang/, which FILE's LANGUAGES names), English for any
+; other, without asking. The uninstaller speaks the language the
 ; installer spoke, which the uninstall entry keeps.
 ;
 ; It installs for the current user only, without asking for elevation, into
@@ -97,8 +97,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
 !define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "$(UninstalledSubtitle)"
 !insertmacro MUI_UNPAGE_INSTFILES
 
-; The installer's languages, a file each in lang/, included in this order: the
-; first is the one for every display language that no other claims. A file
+; The installer's languages, a file each in lang/, included in the order of
+; LANGUAGES (make-installer.sh: English, then the others by name): the first
+; is the one for every display language that no other claims. A file
 ; declares its language with LANGUAGE (the name of NSIS's own table for it),
 ; the display languages that choose it with CHOSEN_BY (whole language
 ; identifiers) and CHOSEN_BY_PRIMARY (primary languages, for every region of
@@ -158,9 +159,20 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "© ${PUBLISHER}"
   !endif
 !macroend
 
-!include "${__FILEDIR__}\lang\en.nsh"
-!include "${__FILEDIR__}\lang\zh-TW.nsh"
-!include "${__FILEDIR__}\lang\zh-CN.nsh"
+; Includes lang\NAME.nsh for each of the NAMES (each followed by a space).
+!macro INCLUDE_LANGUAGES NAMES
+  !searchparse /noerrors "${NAMES}" "" LANGUAGE_FILE " " LANGUAGE_FILES
+  !ifdef LANGUAGE_FILE
+    !include "${__FILEDIR__}\lang\${LANGUAGE_FILE}.nsh"
+    !undef LANGUAGE_FILE
+    !ifdef LANGUAGE_FILES
+      !define /redef LANGUAGE_FILES_REST "${LANGUAGE_FILES}"
+      !undef LANGUAGE_FILES
+      !insertmacro INCLUDE_LANGUAGES "${LANGUAGE_FILES_REST}"
+    !endif
+  !endif
+!macroend
+!insertmacro INCLUDE_LANGUAGES "${LANGUAGES} "
 
 ; Windows refuses to open an exe for writing while a process runs it: that is
 ; how a copy of the program running from the install folder shows. Asked

@@ -23,9 +23,18 @@ export SOURCE_DATE_EPOCH
 work="$(mktemp -d /tmp/zembrik-nsis.XXXXXXXX)"
 trap 'rm -rf "$work"' EXIT
 ln -s "$here/finish-pe.sh" "$work/finish"
+# The installer's languages: every file of lang/, English first (the one for
+# every display language that no other claims), then the others by name.
+languages="en"
+for file in "$here"/lang/*.nsh; do
+  name="${file##*/}" name="${name%.nsh}"
+  [ "$name" = en ] || languages+=" $name"
+done
 /usr/bin/python3 "$here/release.py" nsis-defines "$work/defines.nsh" \
   VERSION="$version" PUBLISHER="$publisher" EXE="$exe" \
   ICON="$here/../src/res/Zembrik.ico" WIZARD_BITMAP="$here/WizardSide.bmp" HEADER_BITMAP="$here/WizardHeader.bmp" \
-  OUTFILE="$work/out.exe" FINISH="$work/finish \"%1\""
-makensis -V2 -NOCD -INPUTCHARSET UTF8 -DDEFINES="$work/defines.nsh" "$here/Zembrik.nsi"
+  OUTFILE="$work/out.exe" FINISH="$work/finish \"%1\"" LANGUAGES="$languages"
+# Warnings as errors: a text that a language file lacks (LangString "…" is
+# not set) would otherwise show as an empty control.
+makensis -V2 -WX -NOCD -INPUTCHARSET UTF8 -DDEFINES="$work/defines.nsh" "$here/Zembrik.nsi"
 mv -f "$work/out.exe" "$out"

@@ -39,12 +39,17 @@ commit's time).
 
 import datetime
 import hashlib
-import json
+import importlib.util
 import os
 import re
 import struct
 import sys
 import zipfile
+
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+HERE = os.path.join(ROOT, "packaging")
+PRODUCT = "Zembrik"
 
 
 def epoch():
@@ -84,7 +89,7 @@ def version_of(data):
     return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
 
 
-RELEASED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "released-versions")
+RELEASED = os.path.join(HERE, "released-versions")
 
 
 def released_versions(path=RELEASED):
@@ -237,13 +242,11 @@ def sha256(path):
 
 
 def write_winget(directory, v):
-    import winget  # beside this file
-
+    winget = load("winget", "packaging", "winget.py")
     released = release_date()
     package = None
     if v.get("msi"):
-        import msi  # beside this file
-
+        msi = load("msi", "packaging", "msi.py")
         package = {"url": v["msi_url"], "sha256": sha256(v["msi"]).upper(),
                    "product_code": msi.product_code_of(v["msi"]), "upgrade_code": msi.UPGRADE_CODE}
     files = winget.manifests(v, released, sha256(v["installer"]).upper(), package)
@@ -267,10 +270,9 @@ def sums(directory):
 
 
 class Module:
-    """One file of the release (or one directory of files): its name, with
-    VERSION standing for the version; the step that makes it, make(release,
-    path); the name of the function of tests/release/check_release.py that
-    checks it; and whether two unsigned releases of one commit must hold it
+    """One file of the release (or one directory of files), as its file in
+    packaging/modules/ defines it (from_file): its key, its name pattern, its
+    make step, its check, and whether two releases of one commit must hold it
     byte for byte the same (a file the release's tests compare; the files
     that only list others, the manifests and the sums, follow from those)."""
 
@@ -288,6 +290,31 @@ class Module:
         return self.pattern.replace("VERSION", "*")
 
 
+def module_files(dist, version, modules):
+    """The files of these modules as the release in DIST holds them (a
+    directory module: the files under it of its pattern)."""
+    import fnmatch
+
+    files = []
+    for m in modules:
+        name = m.name(version)
+        if m.members:
+            top = os.path.join(dist, name)
+            held = [os.path.relpath(os.path.join(b, n), top).replace(os.sep, "/")
+                    for b, _, ns in os.walk(top) for n in ns] if os.path.isdir(top) else []
+            files += [f"{name}/{n}" for n in held
+                      if fnmatch.fnmatchcase(n, m.members) and (m.nested or "/" not in n)]
+        else:
+            files.append(name)
+    return sorted(files)
+
+
+def before(key):
+    """The modules made before this one."""
+    keys = [m.key for m in MODULES]
+    return MODULES[:keys.index(key)]
+
+
 class Release:
     """A release as it is made: STAGE holds what its files are made from
     (Zembrik.exe, signed when the release is, README.txt, README.zh-TW.txt,
@@ -302,28 +329,25 @@ class Release:
         return os.path.join(self.out, module(key).name(self.version))
 
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+def load(name, *parts):
+    """The Python module NAME from the file at the repository's PARTS, loaded
+    once (by its path: the release's helpers live in several folders)."""
+    if name not in sys.modules:
+        found = importlib.util.spec_from_file_location(name, os.path.join(ROOT, *parts))
+        loaded = importlib.util.module_from_spec(found)
+        sys.modules[name] = loaded
+        found.loader.exec_module(loaded)
+    return sys.modules[name]
 
 
-def make_zip(r, path):
-    write_zip(path, {name: os.path.join(r.stage, name)
-                     for name in ("Zembrik.exe", "README.txt", "README.zh-TW.txt", "NOTICES.txt")})
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
-def make_setup(r, path):
-    import subprocess
-
-    version = subprocess.run(["makensis", "-VERSION"], capture_output=True, text=True).stdout.strip()
-    print(f"== the installer (NSIS {version})", flush=True)
-    subprocess.run(["bash", os.path.join(HERE, "make-installer.sh"), r.version, r.publisher,
-                    os.path.join(r.stage, "Zembrik.exe"), path], check=True)
-
-
-def make_msi(r, path):
-    import msi  # beside this file
-
-    print(f"== the per-machine package ({subprocess_output(['wixl', '--version'])})", flush=True)
-    msi.make(r.version, r.publisher, os.path.join(r.stage, "Zembrik.exe"), path, epoch())
+def digest(data):
+    """The SHA-256 of bytes, in hex."""
+    return hashlib.sha256(data).hexdigest()
 
 
 def subprocess_output(args):
@@ -332,65 +356,25 @@ def subprocess_output(args):
     return subprocess.run(args, capture_output=True, text=True).stdout.strip()
 
 
-def make_winget(r, path):
-    write_winget(path, {
-        "id": r.values["winget_id"], "version": r.version, "publisher": r.publisher,
-        "installer": r.path("setup"),
-        "installer_url": r.values["installer_url"].replace("@VERSION@", r.version),
-        "msi": r.path("msi"),
-        "msi_url": r.values["msi_url"].replace("@VERSION@", r.version),
-        "release_notes_url": r.values.get("release_notes_url", "").replace("@VERSION@", r.version),
-        "license": r.values["license"],
-        "contact": r.values["contact"],
-    })
+def from_file(key):
+    """The module packaging/modules/KEY.py: PATTERN, its name (VERSION for the
+    version); make(release, path), its make step; check(path, facts, r), its
+    check; COMPARE, whether two unsigned releases of one commit hold it byte
+    for byte the same; a directory module's MEMBERS (the pattern of its files)
+    and NESTED (whether it holds folders of them). The file sees this one as
+    its global `release`."""
+    loaded = load(f"zembrik_module_{key}", "packaging", "modules", f"{key}.py")
+    loaded.release = sys.modules[__name__]
+    return Module(key, loaded.PATTERN, loaded.make, loaded.check, compare=getattr(loaded, "COMPARE", False),
+                  members=getattr(loaded, "MEMBERS", None), nested=getattr(loaded, "NESTED", False))
 
 
-def make_sbom(r, path):
-    import sbom  # beside this file
-
-    made = {}
-    for base, dirs, names in os.walk(r.out):
-        for n in names:
-            full = os.path.join(base, n)
-            made[os.path.relpath(full, r.out).replace(os.sep, "/")] = full
-    text = sbom.document(r.version, r.publisher, r.values["license"], epoch(), os.path.join(r.stage, "Zembrik.exe"),
-                         os.path.join(r.values["build"], "Zembrik.map"), made)
-    with open(path, "w", encoding="utf-8", newline="\n") as f:
-        f.write(text)
-
-
-def make_sums(r, path):
-    sums(r.out)
-
-
-def make_site(r, path):
-    # packaging/site.py, by its path: "site" is Python's own module too.
-    import importlib.util
-
-    found = importlib.util.spec_from_file_location("zembrik_site", os.path.join(HERE, "site.py"))
-    home = importlib.util.module_from_spec(found)
-    found.loader.exec_module(home)
-
-    home.build_site(r.out, path, {"publisher": r.publisher, "released": release_date(),
-                                  "contact": r.values["contact"], "signed": bool(os.environ.get("ZEMBRIK_SIGN_PKCS12"))})
-    problems = home.check_site(r.out, path)
-    if problems:
-        sys.exit("release.py: the home page:\n" + "\n".join(f"  {p}" for p in problems))
-
-
-# The release's files in the order they are made: a file made from others
-# (the manifests name the installers' hashes, the sums every file before
-# them) comes after them. A new release file is its make step, its check, and one line here.
-MODULES = [
-    Module("zip", "Zembrik-VERSION-portable.zip", make_zip, "check_zip_module", compare=True),
-    Module("setup", "Zembrik-VERSION-setup.exe", make_setup, "check_setup_module", compare=True),
-    Module("msi", "Zembrik-VERSION.msi", make_msi, "check_msi_module", compare=True),
-    Module("winget", "winget", make_winget, "check_winget_module", members="*.yaml"),
-    Module("sbom", "Zembrik-VERSION.spdx.json", make_sbom, "check_sbom_module", compare=True),
-    Module("sums", "SHA256SUMS", make_sums, "check_sums_module"),
-    # The home page offers the summed files, with their sums.
-    Module("site", "site", make_site, "check_site_module", members="*", nested=True),
-]
+# The release's files in the order they are made, each a file of
+# packaging/modules/: a file made from others (the manifests name the
+# installers' hashes, the bill of materials and the sums the files before
+# them) comes after them, the home page, which offers the summed files, last.
+# A new release file is its module's file and its name here.
+MODULES = [from_file(key) for key in ("zip", "setup", "msi", "winget", "sbom", "sums", "site")]
 
 
 def module(key):

@@ -10,6 +10,9 @@
 #                        that neither build breaks unseen)
 #   bench.sh --prefix-only  makes the Wine prefix a measuring run uses, and
 #                        measures nothing
+#   bench.sh --budget    counts the Wine server requests of start-up, a tick
+#                        and exit and fails when the program's exceed
+#                        benchmarks/request-budget.txt (below)
 # ZEMBRIK_WINE=10 measures under Debian 13's Wine 10, in the root that
 # scripts/setup-root.sh makes. RESULTS.md keeps one table per generation: read
 # the ratios within each, since both sides of a ratio ran under the same Wine.
@@ -30,23 +33,8 @@ measure() {
   cc -O2 -Wall -Wextra -o "$listener" "$root/benchmarks/damage_listener.c" -lX11 -lXdamage
   damage="$out/damage.log"
   export out runs table listener damage
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    rm -f "$damage"
-    "$listener" "$damage" >/dev/null &
-    listening=$!
-    "$WINESERVER" -p 60
-    "$WINE" cmd /c exit >/dev/null 2>&1 || true
-    "$WINE" "$out/bench.exe" "$out/Zembrik.exe" "$out/BareWindow.exe" "$out/BareWindowControls.exe" "$runs" "Z:$damage" "$out/BareWindowText.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowChildren.exe" | tr -d "\r" >"$table"
-    "$WINESERVER" -k || true
-    kill "$listening" 2>/dev/null || true
-    # The step-by-step requests, under a wineserver that traces them all.
-    "$WINESERVER" -w
-    "$WINESERVER" -f -d1 -p 30 2>"$out/trace.log" &
-    "$WINE" "$out/bench.exe" --requests "Z:$out/trace.log" "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowText.exe" | tr -d "\r" >>"$table"
-    "$WINESERVER" -k || true
-    wait
-    rm -f "$out/trace.log"
-  '
+  # Ends non-zero, with no table, when a pass fails or gives a partial one.
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh"
   "$WINE" --version >"$table.wine" 2>/dev/null || echo '?' >"$table.wine"
 }
 # bench.sh --measure OUT RUNS TABLE: the measurement alone, as it runs in the
@@ -86,7 +74,7 @@ check() {
     "$WINESERVER" -p 30
     "$WINE" cmd /c exit >/dev/null 2>&1 || true
     code=0
-    "$WINE" "$out/bench.exe" --check "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowText.exe" "Z:$damage" | tr -d "\r" || code=$?
+    "$WINE" "$out/bench.exe" --check "$out/Zembrik.exe" "$out/BareWindowChildren.exe" "$out/BareWindowFirstPaint.exe" "$out/BareWindowText.exe" "Z:$damage" "$out/BareWindowCells.exe" | tr -d "\r" || code=$?
     "$WINESERVER" -k || true
     kill "$listening" 2>/dev/null || true
     exit "$code"
@@ -104,16 +92,45 @@ bench_build() {
 if [ "${1:-}" = --check ]; then
   source "$root/scripts/wine-env.sh"
   out="$root/build/bench-i686"
-  bench_build i686 bench Zembrik BareWindowChildren BareWindowFirstPaint BareWindowText
+  bench_build i686 bench Zembrik BareWindowChildren BareWindowFirstPaint BareWindowText BareWindowCells
   check
   exit 0
+fi
+# bench.sh --budget: the Wine server requests of the program's start-up, one
+# tick and exit, counted under this generation of Wine (ZEMBRIK_WINE) beside
+# the floor made of the same windows, and held to benchmarks/request-budget.txt
+# (docs/benchmarks.md). Counts, not times: the machine's load cannot move them.
+budget_measure() {
+  bench_prefix
+  export out table passes=requests runs=1 listener=true damage="$out/budget-damage.log"
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/scripts/bench-passes.sh"
+}
+if [ "${1:-}" = --budget-measure ]; then
+  source "$root/scripts/wine-env.sh"
+  out="$2" table="$3"
+  budget_measure
+  exit 0
+fi
+if [ "${1:-}" = --budget ]; then
+  source "$root/scripts/wine-env.sh"
+  out="$root/build/bench-i686"
+  bench_build i686 bench Zembrik BareWindowChildren BareWindowText BareWindowCells
+  table="$out/budget-wine$ZEMBRIK_WINE.md"
+  rm -f "$table"
+  if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
+    budget_measure
+  else
+    zembrik_make_root
+    bash "$root/scripts/in-root.sh" "$(zembrik_root_dir)" bash "$root/scripts/bench.sh" --budget-measure "$out" "$table"
+  fi
+  exec /usr/bin/python3 "$root/benchmarks/check_budget.py" "$root/benchmarks/request-budget.txt" "$ZEMBRIK_WINE" "$table"
 fi
 if [ "${1:-}" = --build-only ]; then
   # Zembrik.exe in these directories is the product's own build (the i686
   # and x86_64 presets build it from the same sources, in release mode too):
   # the benchmarks' programs are what only this build makes.
   for arch in i686 x86_64; do
-    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint BareWindowChildren
+    bench_build "$arch" bench BareWindow BareWindowControls BareWindowText BareWindowFirstPaint BareWindowChildren BareWindowCells
     echo "the benchmarks' programs build for $arch (build/bench-$arch)"
   done
   exit 0
@@ -135,6 +152,9 @@ table="$root/build/bench-table.md"
 # The machine's load while measuring: the ratios hold only if it stayed alike
 # for both sides, which alternating the runs makes likely.
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+# A failing measurement ends this script here (set -e): RESULTS.md is only
+# ever written from a table that this run's passes completed.
+rm -f "$table"
 if [ "$(zembrik_wine_major)" = "$ZEMBRIK_WINE" ]; then
   measure
 else
@@ -143,6 +163,7 @@ else
 fi
 
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+[ -s "$table" ] || { echo "bench.sh: the measurement left no table; RESULTS.md is unchanged" >&2; exit 1; }
 
 sizes="$(/usr/bin/python3 - "$root/build/i686/Zembrik.exe" <<'PY'
 import os, sys, pefile

@@ -27,15 +27,25 @@ dir="${ZEMBRIK_LOAD_DIR:-$(mktemp -d /tmp/zembrik-load.XXXXXX)}"
 mkdir -p "$dir"
 echo "e2e-load: $rounds rounds under $load busy loops; logs in $dir"
 
+# A signal ends the round that runs (e2e-run.sh ends its tests on TERM) and
+# the busy loops. The round runs in the background, so that the signal is
+# taken at once rather than when the round ends.
 loops=()
+round=""
 stop_load() {
   local pid
+  if [ -n "$round" ]; then
+    kill -TERM "$round" 2>/dev/null || true
+    wait "$round" 2>/dev/null || true
+    round=""
+  fi
   for pid in "${loops[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${loops[@]}"; do wait "$pid" 2>/dev/null || true; done
   loops=()
 }
 trap stop_load EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for ((i = 0; i < load; i++)); do
   bash -c 'while :; do :; done' &
   loops+=("$!")
@@ -50,7 +60,10 @@ for ((r = 1; r <= rounds; r++)); do
   log="$dir/round-$r.log"
   start=$SECONDS
   code=0
-  bash "$run" "$@" >"$log" 2>&1 || code=$?
+  bash "$run" "$@" >"$log" 2>&1 &
+  round=$!
+  wait "$round" || code=$?
+  round=""
   # The prefix each line belongs to comes from the runner's headings; a
   # prefix whose driver never printed its closing line did not finish. The
   # runner's closing list of failures repeats them: it is not read.

@@ -22,7 +22,7 @@
 # log (ZEMBRIK_BELL_LOG) to hear the program's alert sound.
 #
 # ZEMBRIK_E2E_PROGRAMS names another directory of programs under test (with
-# Zembrik_probe.exe and e2e_time_texts.exe): build/clang-i686 tests clang's
+# Zembrik_probe.exe, e2e_time_texts.exe and e2e_form_state.exe): build/clang-i686 tests clang's
 # build of the product.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -255,6 +255,11 @@ for i in "${!group_pids[@]}"; do
   code=0
   wait "${group_pids[$i]}" || code=$?
   [ "$code" -eq 0 ] || rc=$code
+  # A group that failed without a word of its own ended before its tests:
+  # xvfb-run, or the display it starts, failed.
+  if [ "$code" -ne 0 ] && [ ! -s "$work/summary-$i" ]; then
+    echo "the prefixes ${groups[$i]# }: xvfb-run ended with code $code before their tests ran (its output is above)" >"$work/summary-$i"
+  fi
 done
 [ ${#groups[@]} -eq 1 ] || cat "$work/output-1"
 if [ $rc -ne 0 ]; then

@@ -57,15 +57,22 @@ mkdir -p "$cache"
 # their own registry files, which are all that Wine rewrites in place; the
 # installer's own files are new ones.
 design="$cache/wine-e2e-x86_64"
-bash "$root/scripts/wine-prefix.sh" "$design" design --undecorated >/dev/null
+# The design prefix is an end-to-end run's, and the pictures end every
+# program in it: they are taken under its lock (scripts/e2e-run.sh's, waited
+# for as long as a run waits), which nothing started here inherits (9>&-),
+# so that a Wine server left behind holds none.
+exec 9>"$cache/e2e-design.lock"
+if ! flock -w "${ZEMBRIK_E2E_LOCK_WAIT:-600}" 9; then
+  echo "pictures.sh: another end-to-end run holds $cache/e2e-design.lock" >&2; exit 1
+fi
+bash "$root/scripts/wine-prefix.sh" "$design" design --undecorated >/dev/null 9>&-
 for language in en zh-TW; do
-  base="$(zembrik_release_prefix "$language")"
+  base="$(zembrik_release_prefix "$language" 9>&-)"
   cp -al "$base" "$work/prefix-$language"
   for f in "$base"/*.reg "$base"/.zembrik-env; do
     [ -f "$f" ] && cp --remove-destination "$f" "$work/prefix-$language/"
   done
 done
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 export WINE WINESERVER root work shots checked exe design
 
 echo "== taking the pictures under $("$WINE" --version) ($ZEMBRIK_I386_ROUTE)"
@@ -142,7 +149,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -euo pipefail -c '
   import -window "$id" "$checked/uninstaller-zh-TW.png"
   "$WINESERVER" -k || true
   wait "$uninstall" 2>/dev/null || true
-'
+' 9>&-
+exec 9>&-
 rm -rf "$work"/prefix-*
 
 # Lossless: the pixels alone (no time stamps or colour profile chunks), then

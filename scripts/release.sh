@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
-# Makes a release of the 32-bit product in dist/, each file a module of
-# packaging/release.py (MODULES: its name, how it is made, its check):
-#   Zembrik-VERSION-portable.zip   Zembrik.exe, README.txt, README.zh-TW.txt, NOTICES.txt
-#   Zembrik-VERSION-setup.exe      the per-user installer (NSIS)
-#   Zembrik-VERSION.msi            the per-machine package (Windows Installer)
-#   winget/                        the Windows Package Manager's manifests
-#   Zembrik-VERSION.spdx.json      the bill of materials (SPDX 2.3)
-#   SHA256SUMS                     over every file above
-#   site/                          the home page, made from the files above
-#                                  (packaging/site.py)
+# Makes a release of the 32-bit product in dist/: the files of the modules
+# that MODULES in packaging/release.py names, in its order, each a file of
+# packaging/modules/ (its name, how it is made, its check).
 #
 #   release.sh                     builds the product from scratch in build/release
 #   release.sh --prebuilt DIR      packs DIR/Zembrik.exe, built from this commit, instead

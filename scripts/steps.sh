@@ -67,20 +67,25 @@ steps_watch_disk() {
 
 step() {
   local name="$1"; shift
-  local log start code=0 line began
+  local log start code=0 line shown began
   began=$(date +%s)
   log="$steps_dir/step-$(printf '%02d' ${#steps_times[@]})-$(steps_file "$name").log"
   echo "== $name"
   start=$SECONDS
+  # The step writes its log itself, so the log is whole the moment the step
+  # ends, however slowly its output is shown: tail shows it as it grows, and
+  # ends (after a last read) once the step has.
+  : >"$log"
   set -m
-  ( "$@" ) > >(tee "$log") 2>&1 &
+  ( "$@" ) >"$log" 2>&1 &
   steps_current=$!
   steps_current_name="$name"
   set +m
+  tail -n +1 -s 0.2 -f --pid="$steps_current" "$log" &
+  shown=$!
   wait "$steps_current" || code=$?
   steps_current=""
-  # tee may still be writing the last lines.
-  sleep 0.1
+  wait "$shown" || true
   steps_times+=("$(printf '%6d s  %s' $((SECONDS - start)) "$name")")
   steps_spans+=("$began $(date +%s)")
   if [ "$code" -eq 77 ]; then

@@ -43,6 +43,9 @@ other=$([ "$here_major" = 8 ] && echo 10 || echo 8)
 # empty on every run, as a new user's does.
 fresh_cache="$root/build/fresh-cache"
 rm -rf "$fresh_cache"
+# Its bare prefixes hold the same system files as the user's, and share them
+# (zembrik_share_with_siblings): 1.3 GB less.
+export ZEMBRIK_BARE_DONORS="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik"
 
 # The Wine prefixes of the end-to-end and the release's tests, and (as root)
 # the Debian 13 root of the other generation with its own prefixes, are made
@@ -147,8 +150,18 @@ else
   step_skipped "clang's build end to end: this machine runs no 32-bit programs"
 fi
 
-step "the benchmarks' checks: the floors paint what the program paints, and a tick reaches the screen as one update" \
+step "the benchmarks' checks: the floors paint what the program paints, a tick reaches the screen as one update, and the count's floor shows the program's display at every tick" \
   bash "$root/scripts/bench.sh" --check
+# The Wine server requests of start-up, a tick and exit, under each
+# generation, held to benchmarks/request-budget.txt (about 40 s each).
+for generation in 8 10; do
+  if [ "$generation" != "$here_major" ] && [ -z "$as_root" ]; then
+    step_skipped "the request budget under Wine $generation: it needs root to enter the Debian $([ "$generation" = 10 ] && echo 13 || echo 12) root"
+    continue
+  fi
+  step "the request budget under Wine $generation: start-up, a tick and exit against benchmarks/request-budget.txt" \
+    env ZEMBRIK_WINE=$generation bash "$root/scripts/bench.sh" --budget
+done
 
 # The run command from an empty data home, beside the release's tests. Its
 # build (the README's, without the end-to-end tools) is made first, so that

@@ -19,6 +19,14 @@
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# Wine's menu builder stays off, whatever the caller's overrides: it would
+# mirror every shortcut and file type of a prefix into the home's desktop
+# menus (~/.local/share/applications, ~/.config/menus). The shortcuts inside
+# the prefix, such as the installer's Start menu entry, are made as ever.
+case ";$WINEDLLOVERRIDES;" in
+  *";winemenubuilder.exe=d;"*) ;;
+  *) WINEDLLOVERRIDES+=";winemenubuilder.exe=d" ;;
+esac
 
 zembrik_i386_route() {
   local entry=/proc/sys/fs/binfmt_misc/qemu-i386
@@ -94,7 +102,7 @@ zembrik_release_prefixes() {
 # locale ("-" for the caller's own) or else the language's first, with its
 # display language and profile; prints its path.
 zembrik_release_prefix() {
-  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script dir options=(plain --undecorated)
+  local cache="${XDG_CACHE_HOME:-$HOME/.cache}/zembrik" script dir options=(plain --undecorated --edit-han)
   local locale="" user="" found=""
   script="$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
   mkdir -p "$cache" || return 1
@@ -177,10 +185,15 @@ zembrik_copy_prefix() {
 # the same Wine for other locales and users, hold the same system files,
 # byte for byte; each of BARE's that is the same as theirs becomes a hard
 # link to it, so that every bare prefix after the first costs 30 MB too.
+# ZEMBRIK_BARE_DONORS may name other folders of bare prefixes to share with
+# (the test command's cache that starts empty shares with the user's).
 zembrik_share_with_siblings() {
-  local bare="$1" sibling d f rel version
+  local bare="$1" sibling d f rel version donors=() folder
   version="$(cat "$bare/.zembrik-bare" 2>/dev/null)"
-  for sibling in "$(dirname "$bare")"/wine-bare*-x86_64; do
+  for folder in "$(dirname "$bare")" ${ZEMBRIK_BARE_DONORS:-}; do
+    donors+=("$folder"/wine-bare*-x86_64)
+  done
+  for sibling in "${donors[@]}"; do
     [ "$sibling" != "$bare" ] && [ -f "$sibling/.zembrik-bare" ] || continue
     [ "$(cat "$sibling/.zembrik-bare")" = "$version" ] || continue
     for d in "${zembrik_shared_prefix_dirs[@]}"; do

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Creates (once) a Wine prefix in which the program looks as on Windows:
 #   wine-prefix.sh PREFIX [design|plain] [--dpi N [--aware "A.exe B.exe"]] [--undecorated] [--style light]
-#                  [--locale zh-TW] [--user NAME] [--windows VERSION]
+#                  [--locale zh-TW] [--user NAME] [--windows VERSION] [--edit-han]
 # design: the real Tahoma is installed (the digit 0 of Tahoma -11 measures 13);
 # plain: Wine's substitute face, Liberation Sans, is used instead (it measures 12).
 # Chinese glyphs come from WenQuanYi Micro Hei through a font link from the
-# face that serves for Tahoma, and from its bold face, and, for edit boxes,
-# through SimSun, which is replaced by it.
+# face that serves for Tahoma, and from its bold face; with --edit-han, for
+# edit boxes too, through SimSun, which is replaced by it (the installer's
+# prefixes: left out elsewhere, since in a plain prefix the replacement also
+# changes the face that stands in for the missing Tahoma, whose digit 0 then
+# measures 13, not 12).
 # --aware names programs that are told the resolution of --dpi and lay
 # themselves out for it, as under Wine 8 and Windows 7 at 125 %: Wine 10, like
 # Windows since 8.1, tells a program that is not aware of display scaling 96
@@ -41,6 +44,7 @@ style=none
 locale=""
 user=""
 windows=""
+edit_han=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --dpi) dpi="$2"; shift 2 ;;
@@ -50,6 +54,7 @@ while [ $# -gt 0 ]; do
     --locale) locale="$2"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
     --windows) windows="$2"; shift 2 ;;
+    --edit-han) edit_han=yes; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -82,7 +87,7 @@ if [ -n "$user" ]; then
 fi
 
 # Every prefix is a 64-bit one (scripts/wine-env.sh).
-stamp="$prefix/.zembrik-v4-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}${windows:+-$windows}-x86_64"
+stamp="$prefix/.zembrik-v5-$kind-$dpi${aware:+-aware-$(printf %s "$aware" | md5sum | cut -c1-8)}-$decorated-$style${locale:+-$locale}${user:+-$user}${windows:+-$windows}${edit_han:+-edit-han}-x86_64"
 # Where the 32-bit program runs, the prefix needs its 32-bit half, which
 # wineboot makes only while 32-bit programs can run.
 needs_wow64() { [ "$ZEMBRIK_ARCH" = i686 ] && [ ! -e "$1/drive_c/windows/syswow64/kernel32.dll" ]; }
@@ -224,8 +229,12 @@ done
 # face for Han, SimSun, which Wine replaces with a face that lacks it too, so
 # the character shows as the missing glyph's empty box (as 教師一 did in the
 # uninstaller's location field). SimSun is the Chinese font itself here.
-"$WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v SimSun \
-  /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+if [ -n "$edit_han" ]; then
+  "$WINE" reg add "$substitutes" /v SimSun /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+else
+  "$WINE" reg delete "$substitutes" /v SimSun /f >/dev/null 2>&1 || true
+fi
 options='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
 for exe in $aware; do
   for view in 32 64; do

@@ -39,6 +39,8 @@ int ScreenPixelsPerInch();
 TextSize MeasureText(const TFont& font, const std::wstring& text, bool accelMarks);
 
 // Starts a full period of the timer's interval; false when the system refuses.
+// Raises EInvalidOperation for a timer that belongs to no form, whose window
+// it would tick on.
 bool StartTimer(TTimer& timer);
 // Stops the timer; no tick of the stopped period is delivered afterwards.
 void StopTimer(TTimer& timer);

@@ -38,6 +38,7 @@ private:
 // Silent error: the default error handling swallows it without a box.
 VCL_DECLARE_ERROR(EAbort, Exception);
 VCL_DECLARE_ERROR(EOutOfResources, Exception);
+VCL_DECLARE_ERROR(EInvalidOperation, Exception);
 VCL_DECLARE_ERROR(EResNotFound, Exception);
 VCL_DECLARE_ERROR(EFilerError, Exception);
 VCL_DECLARE_ERROR(EReadError, EFilerError);

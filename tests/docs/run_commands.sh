@@ -15,6 +15,26 @@ if [ "$(id -u)" -eq 0 ]; then as_root=yes; else as_root=""; fi
 unset DISPLAY
 failed=0
 
+# The commands write nothing outside the build folder and the cache: the
+# release goes into a folder of this step's own (the documented commands are
+# run with it in place of dist/, which may hold a release the developer made,
+# a signed one say), and the run command runs in a data home of its own. What
+# they must leave as they were: the checkout's dist/, the user's data home,
+# and the desktop menus, which Wine's menu builder would write to.
+dist="$work/dist"
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+kept=("$root/dist" "$data_home/zembrik" "${XDG_CONFIG_HOME:-$HOME/.config}/menus")
+fingerprint() {
+  local d
+  for d in "${kept[@]}"; do
+    if [ -e "$d" ]; then printf '%s: %s\n' "$d" "$(cd "$d" && find . -printf '%p %y %s %T@\n' | sort | sha256sum)"
+    else echo "$d: none"; fi
+  done
+}
+before_all="$(fingerprint)"
+export XDG_DATA_HOME="$work/data"
+rm -rf --one-file-system "$dist" "$XDG_DATA_HOME"
+
 # doc_run TEXT [WORD=VALUE...]: runs TEXT from the top of the tree, each
 # placeholder WORD replaced by VALUE, and logs TEXT with the outcome.
 doc_run() {
@@ -73,17 +93,27 @@ if [ "$(cd "$root" && sha256sum "${pictures[@]}")" != "$before" ]; then
 fi
 
 doc_run 'bash scripts/run.sh'
+# (in the root of Wine 10 the data home is the root's own, in the cache)
 doc_run_as_root 'ZEMBRIK_WINE=10 bash scripts/run.sh'
+rm -rf --one-file-system "$XDG_DATA_HOME"
 
-
-doc_run 'bash scripts/release.sh'
-doc_run 'cd dist && sha256sum -c SHA256SUMS'
-doc_run '/usr/bin/python3 packaging/site.py build dist dist/site'
-doc_run '/usr/bin/python3 packaging/site.py check dist dist/site'
+doc_run 'bash scripts/release.sh' "scripts/release.sh=scripts/release.sh --out '$dist'"
+doc_run 'cd dist && sha256sum -c SHA256SUMS' dist="'$dist'"
+doc_run '/usr/bin/python3 packaging/site.py build dist dist/site' dist="'$dist'"
+doc_run '/usr/bin/python3 packaging/site.py check dist dist/site' dist="'$dist'"
+doc_run '/usr/bin/python3 tests/release/check_release.py dist --epoch "$(git log -1 --format=%ct)"' dist="'$dist'"
+rm -rf "$dist"
 
 doc_run 'python3 tests/docs/check_commands.py --list' >/dev/null
 doc_run 'python3 tests/docs/check_commands.py --static' >/dev/null
 doc_run 'python3 tests/e2e/check_prefixes.py --markdown' >/dev/null
+
+after_all="$(fingerprint)"
+if [ "$after_all" != "$before_all" ]; then
+  echo "FAILED: the documented commands changed what they must leave alone:"
+  diff <(echo "$before_all") <(echo "$after_all") | sed -n 's/^> /  /p'
+  failed=1
+fi
 
 echo "== every documented command ran or says why not"
 python3 "$root/tests/docs/check_commands.py" --root "$root" --log "$log" || failed=1

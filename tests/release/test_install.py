@@ -52,9 +52,11 @@ WINE_DEVICE_KEYS = re.compile(r"^System\\CurrentControlSet\\(Control\\Class|Cont
 WORDS = languages.load()
 # The installer's first language, spoken where Windows speaks none of its others.
 DEFAULT = "en"
-# A language the installer does not have (Japanese), as the uninstall entry
-# may keep it.
-UNKNOWN_LANGUAGE = 1041
+# A language the installer does not have, as the uninstall entry may keep
+# it: the first language identifier from Arabic's (1025) on that no table
+# claims.
+UNKNOWN_LANGUAGE = next(i for i in range(1025, 1 << 16)
+                        if i not in {table["installer_language"] for table in WORDS.values()})
 
 PREFIX = os.environ["WINEPREFIX"]
 WINE = os.environ["WINE"]

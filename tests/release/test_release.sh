@@ -14,10 +14,12 @@
 #   valid against that certificate, none against another, none on a file with
 #   one byte changed;
 # - the installer made from a checkout whose path holds a quote and a space;
+# - the language tables' patterns of another language's text (test_languages.py),
+#   the sums' check on stand-in modules (test_check_release.py), and an
+#   installer whose language file lacks a text refused;
 # - under Wine, in a fresh copy of each prefix that the installer's language
-#   tables give (tests/release/lang: English, Simplified Chinese of the mainland
-#   and of Singapore, Traditional Chinese, some with a profile named in
-#   Chinese): installs over an older
+#   tables give (tests/release/lang, some with a profile named in Chinese):
+#   installs over an older
 #   version, the shortcut, the entry, the installed program, an install while it
 #   runs, a second install and the uninstall through their pages, each page in
 #   the user's language (test_install.py), then the signed installer's
@@ -27,10 +29,20 @@
 #   1.0.0 to 1.0.1 and another build of 1.0.1 over it, and a removal while the
 #   program runs.
 # Ends with the list of what failed.
+#   test_release.sh [--language LANGUAGE]
+# --language: under Wine, only the prefixes of that language's table
+# (tests/release/lang/LANGUAGE.json); everything before Wine runs as always.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 here="$root/tests/release"
 source "$root/scripts/wine-env.sh"
+only=()
+case "${1:-}" in
+  "") ;;
+  --language) only=("${2:?test_release.sh: --language needs a language of tests/release/lang}")
+              zembrik_release_prefixes "${only[@]}" >/dev/null || exit 2 ;;
+  *) echo "usage: test_release.sh [--language LANGUAGE]" >&2; exit 2 ;;
+esac
 py=/usr/bin/python3
 out="$root/build/release-test"
 rm -rf "$out"
@@ -46,8 +58,13 @@ echo "== the SPDX 2.3 rules that the bill of materials is checked by, on broken 
 echo "== a release from scratch (scripts/release.sh)"
 if bash "$root/scripts/release.sh" --out "$out/first" | tee "$out/first.log"; then
   tail -n 1 "$out/first.log" | grep -q '^UNSIGNED release' || fail "an unsigned release does not say so on its last line"
-  "$py" "$here/check_release.py" "$out/first" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe" ||
+  # Run from an empty folder, which it must leave empty (msiinfo, say, writes
+  # a table's streams into the current directory).
+  mkdir -p "$out/cwd"
+  (cd "$out/cwd" && "$py" "$here/check_release.py" "$out/first" --epoch "$epoch" --built "$root/build/i686/Zembrik.exe") ||
     fail "the release's files (check_release.py)"
+  left="$(ls -A "$out/cwd")"
+  [ -z "$left" ] || fail "check_release.py left in the current directory: $left"
 else
   fail "scripts/release.sh"
 fi
@@ -76,6 +93,14 @@ grep -q 'release.py" check-version "$version"' "$root/scripts/release.sh" ||
 echo "== Windows Installer's rules (msi_rules.py) on small tables: each fault posts its rule"
 if report="$("$py" "$here/test_msi_rules.py" 2>&1)"; then grep '^Ran ' <<<"$report"
 else echo "$report"; fail "msi_rules.py on small tables (test_msi_rules.py)"; fi
+
+echo "== the language tables' patterns of another language's text, on a word of each script (test_languages.py)"
+if report="$("$py" "$here/test_languages.py" 2>&1)"; then grep '^Ran ' <<<"$report"
+else echo "$report"; fail "the language tables' foreign patterns (test_languages.py)"; fi
+
+echo "== the sums' check on stand-in modules: a module after the sums is missing from them (test_check_release.py)"
+if report="$("$py" "$here/test_check_release.py" 2>&1)"; then grep '^Ran ' <<<"$report"
+else echo "$report"; fail "check_release.py on stand-in modules (test_check_release.py)"; fi
 
 echo "== publishing: refused while the addresses are placeholders, a copy of the home page once they are set"
 if bash "$root/scripts/release.sh" --out "$out/first" --publish "$out/published" >"$out/publish.log" 2>&1; then
@@ -217,6 +242,29 @@ else
 fi
 rm -rf "$odd"
 
+echo "== a text missing from a language file fails the installer's build"
+gap="$out/missing-text"
+mkdir -p "$gap/src"
+cp -a "$root/packaging" "$gap/packaging"
+cp -a "$root/src/res" "$gap/src/res"
+# Each language file but English's, its first text of ours deleted in turn.
+for file in "$gap"/packaging/lang/*.nsh; do
+  [ "${file##*/}" != en.nsh ] || continue
+  cp "$file" "$gap/kept.nsh"
+  text="$(grep -m1 -oP '^LangString \K[A-Za-z]+' "$file")"
+  sed -i "/^LangString $text /d" "$file"
+  if SOURCE_DATE_EPOCH="$epoch" bash "$gap/packaging/make-installer.sh" 0.0.0.1 Tester "$root/build/i686/Zembrik.exe" \
+       "$gap/setup.exe" >"$gap/log" 2>&1; then
+    fail "make-installer.sh made an installer whose ${file##*/} lacks the text $text"
+  elif grep -q "\"$text\" is not set" "$gap/log"; then
+    echo "${file##*/} without $text: refused ($(grep -m1 "is not set" "$gap/log"))"
+  else
+    fail "make-installer.sh without $text in ${file##*/} failed otherwise: $(tail -n 3 "$gap/log")"
+  fi
+  mv "$gap/kept.nsh" "$file"
+done
+rm -rf "$gap"
+
 echo "== installing, running and uninstalling under Wine"
 zembrik_route_note
 if [ "$ZEMBRIK_ARCH" != i686 ]; then
@@ -239,15 +287,13 @@ else
   # the prefixes of the installer's language tables (tests/release/lang): an
   # English Windows, and Chinese ones, some with a profile named in Chinese
   # (so %LOCALAPPDATA% and %TEMP% hold Chinese characters).
-  # No desktop menu entries on the host for the shortcut.
-  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
   export WINE WINESERVER
   args=(--setup "$out/first/Zembrik-$version-setup.exe" --older "$out/older-setup.exe"
         --exe "$root/build/i686/Zembrik.exe" --probe "$probe")
   if [ -f "$signed/Zembrik-$version-setup.exe" ]; then
     args+=(--signed-setup "$signed/Zembrik-$version-setup.exe" --ca "$cert/authority.pem")
   fi
-  mapfile -t prefixes < <(zembrik_release_prefixes)
+  mapfile -t prefixes < <(zembrik_release_prefixes "${only[@]}")
   for entry in "${prefixes[@]}"; do
     read -r language locale user <<<"$entry"
     own="the caller's" shown_locale="${locale#-}" shown_user="${user#-}"

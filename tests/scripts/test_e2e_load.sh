@@ -11,7 +11,7 @@
 #   round 4: the run fails before any prefix runs.
 # The table must count each test once per round, in its own prefix, say which
 # driver did not finish and which round failed without a test, and the
-# command must fail; the busy loops must be gone after it.
+# command must fail; the busy loops must be gone after it, and after a signal.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scratch="$(mktemp -d /tmp/e2e-load-test.XXXXXX)"
@@ -64,6 +64,30 @@ grep -qxF "busy loops alive: 2" "$scratch/logs/round-1.log" || fail "the two bus
 [ "$(cat "$scratch/count.args")" = "driver.exe --gtest_filter=X" ] || fail "the round was not given the command's arguments"
 for pid in $(cat "$scratch/logs/loops"); do
   if kill -0 "$pid" 2>/dev/null; then fail "busy loop $pid outlived the command"; fi
+done
+
+# Stopped by a signal (TERM, or INT as Ctrl-C sends it), it ends the round
+# that runs and its busy loops at once, not when the round would have ended.
+printf 'echo $$ >"%s"\nexec sleep 600\n' "$scratch/round.pid" >"$scratch/long-runner"
+for signal in TERM INT; do
+  rm -rf "$scratch/logs" "$scratch/round.pid"
+  # (in a process group of its own, as a command started from a terminal is:
+  # started in the background by a script, it would ignore INT)
+  set -m
+  ZEMBRIK_LOAD_RUNNER="$scratch/long-runner" ZEMBRIK_LOAD_DIR="$scratch/logs" \
+    bash "$root/scripts/e2e-load.sh" --rounds 2 --load 2 driver.exe >"$out" 2>&1 & load=$!
+  set +m
+  for _ in $(seq 100); do [ -s "$scratch/round.pid" ] && break; sleep 0.1; done
+  round="$(cat "$scratch/round.pid" 2>/dev/null || true)"
+  [ -n "$round" ] || fail "$signal: the round did not start"
+  kill "-$signal" "$load"
+  timeout 10 tail --pid="$load" -f /dev/null || fail "$signal: e2e-load.sh still runs 10 s after the signal"
+  sleep 0.5
+  for pid in $round $(cat "$scratch/logs/loops"); do
+    if kill -0 "$pid" 2>/dev/null; then fail "$signal: the round or a busy loop ($pid) outlived the signal"; kill "$pid"; fi
+  done
+  kill "$load" 2>/dev/null || true
+  wait "$load" 2>/dev/null || true
 done
 
 if [ ${#failures[@]} -gt 0 ]; then

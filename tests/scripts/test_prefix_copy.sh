@@ -76,5 +76,14 @@ zembrik_share_with_siblings "$newer"
 check "a bare prefix of another Wine shares nothing" \
   '[ "$(inode "$newer/drive_c/windows/system32/kernel32.dll")" != "$(inode "$bare/drive_c/windows/system32/kernel32.dll")" ]'
 
+# A bare prefix in another cache shares with those that ZEMBRIK_BARE_DONORS names.
+fresh="$work/fresh/wine-bare-x86_64"
+mkdir -p "$fresh/drive_c/windows/system32"
+echo dll >"$fresh/drive_c/windows/system32/kernel32.dll"
+echo "wine-8.0" >"$fresh/.zembrik-bare"
+ZEMBRIK_BARE_DONORS="$work/cache" zembrik_share_with_siblings "$fresh"
+check "a bare prefix of another cache shares with the donors' ones" \
+  '[ "$(inode "$fresh/drive_c/windows/system32/kernel32.dll")" = "$(inode "$bare/drive_c/windows/system32/kernel32.dll")" ]'
+
 if [ "$failures" -ne 0 ]; then echo "$failures failed"; exit 1; fi
 echo "all passed"

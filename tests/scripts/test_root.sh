@@ -24,6 +24,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 source "$root/scripts/setup-common.sh"
+source "$root/tests/scripts/fifo.sh"
 scratch="$(mktemp -d "/tmp/setup root's test.XXXXXX")"
 cleanup() {
   zembrik_mount_points | while IFS= read -r m; do
@@ -135,7 +136,7 @@ shown="$(grep -laF -f "$scratch/secret" /proc/[0-9]*/cmdline 2>/dev/null || true
 [ -z "$shown" ] || fail "the setting's value is on a command line: $(tr '\0' ' ' <"${shown%%$'\n'*}" 2>/dev/null)"
 # Bounded: where in-root.sh failed before its command opened the FIFO, no
 # one reads it, and an open for writing would wait for ever.
-timeout 30 bash -c 'echo go >"$1"' _ "$scratch/go" || fail "nothing in the root read the FIFO within 30 s"
+fifo_send "$scratch/go" go 30 || fail "nothing in the root read the FIFO within 30 s"
 for _ in $(seq 300); do kill -0 "$inside" 2>/dev/null || break; sleep 0.2; done
 if kill -0 "$inside" 2>/dev/null; then
   kill -- "$inside" 2>/dev/null || true
@@ -162,7 +163,7 @@ if [ -n "$entered" ] && pgrep -f '^/bin/sh -c read never' >/dev/null; then
   if pgrep -f '^/bin/sh -c read never' >/dev/null; then
     fail "the command in the root still runs 10 s after in-root.sh was stopped"
     # A writer at the FIFO's other end lets it end.
-    timeout 5 bash -c 'echo x >"$1"' _ "$scratch/never" || true
+    fifo_send "$scratch/never" x 5 || true
   fi
 else
   fail "the command to stop did not start in the root"

@@ -25,10 +25,14 @@ namespace {
 // object as one that walks the tree.
 // The subclass is the window's own procedure in place of the class's, not
 // one of the common controls' subclass chain: that chain looks up its record
-// in a window property, a call into the system, on every message.
-WNDPROC systemButtonProc = nullptr; // the button class's procedure, the same for every button
+// in a window property, a call into the system, on every message. Each
+// button's record keeps the procedure its window had before (the layer's own
+// table of its windows finds the record, without asking the system).
 
 LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    WindowRecord* record = RecordOf(hwnd);
+    const WNDPROC classProc = record ? record->classProc : nullptr;
+    if (!classProc) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_LBUTTONDBLCLK:
         msg = WM_LBUTTONDOWN;
@@ -45,12 +49,12 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexc
         }
         return 0;
     case WM_NCDESTROY:
-        if (WindowRecord* record = RecordOf(hwnd)) DetachWindow(*record, hwnd);
+        DetachWindow(*record, hwnd);
         break;
     default:
         break;
     }
-    return CallWindowProcW(systemButtonProc, hwnd, msg, wp, lp);
+    return CallWindowProcW(classProc, hwnd, msg, wp, lp);
 }
 
 // The focused button is drawn as the default button, the others as ordinary ones.
@@ -86,9 +90,12 @@ public:
     }
 
     void WindowCreated(TWinControl&, HWND hwnd) const override {
-        const auto previous = reinterpret_cast<WNDPROC>(
+        WindowRecord* record = RecordOf(hwnd);
+        if (!record) return;
+        // Replacing the procedure sends no message, so none reaches ours
+        // before the record holds the one it replaced.
+        record->classProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PushButtonProc)));
-        if (!systemButtonProc) systemButtonProc = previous;
     }
 
     bool Notified(TWinControl& control, TCustomForm& form, WORD code) const override {

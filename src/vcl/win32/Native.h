@@ -52,6 +52,26 @@ struct WindowRecord : NativeHandle {
     ~WindowRecord() override;
     HWND listedAs = nullptr;              // the window it is listed under while attached
     WindowRecord* nextListed = nullptr;   // the record listed before it
+    WNDPROC classProc = nullptr;          // a subclassed window's: its class's own procedure
+};
+
+// A form's back buffer (Painting_win.cpp): a memory DC holding a bitmap on
+// which each band of a paint is composed before it is copied at once. Made
+// at the form's first paint, grown when a paint needs it, released with the
+// form's window.
+struct BackBuffer {
+    BackBuffer() = default;
+    BackBuffer(const BackBuffer&) = delete;
+    BackBuffer& operator=(const BackBuffer&) = delete;
+    ~BackBuffer() { Release(); }
+    // A buffer for bands of an area w pixels across and h rows high,
+    // compatible with the window's DC; null if the system has none to give.
+    HDC Fit(HDC windowDc, int w, int h);
+    void Release() noexcept;
+    UniqueDC dc;
+    UniqueBitmap bitmap;
+    HGDIOBJ original = nullptr; // the memory DC's own bitmap, selected back before ours goes
+    int width = 0, height = 0;
 };
 
 // A windowed control's system window and the GDI objects it paints with.
@@ -64,12 +84,14 @@ struct WindowNative : WindowRecord {
         control = nullptr;
         accessible.Disconnect();
         window.reset();
+        buffer.Release();
     }
     TWinControl* control;   // whom the window's messages go to; null once it goes
     UniqueFont font;        // the control's font, for captions and WM_SETFONT
     UniqueBrush background; // the control's colour
     AccessibleServer accessible; // a form's only
     UINT_PTR lastTimerId = 0;    // a form's: the last of its timers' periods on its window
+    BackBuffer buffer;           // a form's: what it and the windows on it paint through
 };
 
 // A windowless control's font and, for a label, whether it paints its background.
@@ -165,7 +187,7 @@ bool VisualStylesInUse();
 UINT HorizontalFormat(TAlignment alignment);
 // Fills a rectangle with a colour.
 void FillSolid(HDC dc, const RECT& r, COLORREF color);
-// WM_PAINT: paints the window's invalid part through a back buffer.
+// WM_PAINT: paints the window's invalid part through its form's back buffer.
 void PaintBuffered(HWND hwnd, TWinControl& control);
 // Paints the whole client area of a windowed control on the DC.
 void PaintContent(HDC dc, TWinControl& control);
@@ -182,6 +204,12 @@ bool IsDialogKey(const MSG& msg);
 // WM_TIMER on a form's window: the tick of the period of one of the form's
 // timers, which ticks if that period still runs. False for any other id.
 bool DeliverTick(TCustomForm& form, HWND hwnd, WPARAM id);
+// The timer whose running period id ticks on the window, among those the
+// component owns at any depth; null if none.
+TimerNative* RunningTimer(const TComponent& component, HWND hwnd, WPARAM id);
+// The form a timer ticks on: the first form among its owners, or the form
+// that a control among them lies on; null if none.
+TCustomForm* FormOfTimer(const TTimer& timer);
 
 // ---- assistive technology (Accessible_win.cpp) ----
 

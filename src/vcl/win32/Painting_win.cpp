@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "../Control.h"
+#include "../Forms.h"
 #include "Kinds.h"
 #include "Native.h"
 
@@ -17,7 +17,7 @@ namespace {
 // grows: at most as many pixels as 160 rows of the window at its designed
 // width, and at least 64 rows. It only ever grows, and only as far as that
 // allows: a paint that fits in it, however narrow, uses it as it is, in bands
-// of its rows. Made once for the window's first paint, it then serves every
+// of its rows. Made once for its form's first paint, it then serves every
 // tick of a count whatever the width of the digits that change: making a
 // memory bitmap costs its fresh pages (a tick's worth of paint again) and,
 // under some systems, calls into the display driver.
@@ -29,50 +29,41 @@ int RowsFor(int w) {
     return std::max(kMinBandHeight, kBandPixels / w);
 }
 
-struct BackBuffer {
-    UniqueDC dc;
-    UniqueBitmap bitmap;
-    HGDIOBJ original = nullptr; // the memory DC's own bitmap, selected back before ours goes
-    int width = 0, height = 0;
-
-    // A buffer for bands of an area w pixels across and h rows high,
-    // compatible with the window's DC; null if the system has none to give.
-    HDC Fit(HDC windowDc, int w, int h) {
-        const int wide = std::max(w, width);
-        const int rows = std::min(RowsFor(wide), std::max(h, height));
-        if (dc && bitmap && wide == width && rows == height) return dc.get();
-        // The old buffer goes first, so that two are never held at once.
-        if (dc && original) SelectObject(dc.get(), original);
-        bitmap.reset();
-        width = height = 0;
-        UniqueBitmap grown(CreateCompatibleBitmap(windowDc, wide, rows));
-        if (!grown) return nullptr;
-        if (!dc) {
-            dc.reset(CreateCompatibleDC(windowDc));
-            if (!dc) return nullptr;
-        }
-        const HGDIOBJ previous = SelectObject(dc.get(), grown.get());
-        if (!original) original = previous;
-        bitmap = std::move(grown);
-        width = wide;
-        height = rows;
-        return dc.get();
-    }
-    ~BackBuffer() {
-        if (dc && original) SelectObject(dc.get(), original);
-    }
-};
-
-BackBuffer& Buffer() {
-    static BackBuffer buffer;
-    return buffer;
-}
-
 bool Overlaps(const TRect& b, const RECT& r) {
     return b.Left < r.right && r.left < b.Right && b.Top < r.bottom && r.top < b.Bottom;
 }
 
 } // namespace
+
+HDC BackBuffer::Fit(HDC windowDc, int w, int h) {
+    const int wide = std::max(w, width);
+    const int rows = std::min(RowsFor(wide), std::max(h, height));
+    if (dc && bitmap && wide == width && rows == height) return dc.get();
+    // The old buffer goes first, so that two are never held at once.
+    if (dc && original) SelectObject(dc.get(), original);
+    bitmap.reset();
+    width = height = 0;
+    UniqueBitmap grown(CreateCompatibleBitmap(windowDc, wide, rows));
+    if (!grown) return nullptr;
+    if (!dc) {
+        dc.reset(CreateCompatibleDC(windowDc));
+        if (!dc) return nullptr;
+    }
+    const HGDIOBJ previous = SelectObject(dc.get(), grown.get());
+    if (!original) original = previous;
+    bitmap = std::move(grown);
+    width = wide;
+    height = rows;
+    return dc.get();
+}
+
+void BackBuffer::Release() noexcept {
+    if (dc && original) SelectObject(dc.get(), original);
+    original = nullptr;
+    bitmap.reset();
+    dc.reset();
+    width = height = 0;
+}
 
 UINT HorizontalFormat(TAlignment alignment) {
     switch (alignment) {
@@ -115,12 +106,15 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
     if (!dc || w <= 0 || h <= 0) return;
-    BackBuffer& buffer = Buffer();
-    HDC mem = buffer.Fit(dc, w, h);
+    // The buffer of the form the window lies on, which goes with the form's window.
+    TCustomForm* form = FormOf(control);
+    WindowNative* owner = form ? NativeWindow(*form) : nullptr;
+    HDC mem = owner ? owner->buffer.Fit(dc, w, h) : nullptr;
     if (!mem) {
         PaintContent(dc, control);
         return;
     }
+    const BackBuffer& buffer = owner->buffer;
     for (int top = p.top; top < p.bottom; top += buffer.height) {
         const int rows = std::min(buffer.height, static_cast<int>(p.bottom) - top);
         SetViewportOrgEx(mem, -p.left, -top, nullptr);

@@ -18,16 +18,21 @@ LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Posts ticks of the period before the running one to each running timer of
+// Posts ticks of an abandoned period to the window of each running timer of
 // the form, as ticks that were already queued when their period was abandoned
-// would arrive. Returns how many it posted.
+// would arrive: the latest period before the running one that no timer of the
+// form runs now (every id up to the form's last ran a period on its window).
+// Returns how many it posted.
 LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
     LRESULT posted = 0;
     for (TComponent* c : form.Components()) {
         auto* native = dynamic_cast<TimerNative*>(c->Native.get());
-        if (!native || native->id < 2) continue;
+        if (!native || native->id == 0) continue;
+        UINT_PTR stale = native->id - 1;
+        while (stale > 0 && RunningTimer(form, native->window, stale)) --stale;
+        if (stale == 0) continue;
         for (WPARAM i = 0; i < count && i < 10; ++i) {
-            if (PostMessageW(native->window, WM_TIMER, native->id - 1, 0)) ++posted;
+            if (PostMessageW(native->window, WM_TIMER, stale, 0)) ++posted;
         }
     }
     return posted;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "../Forms.h"
 #include "../Timer.h"
@@ -31,6 +32,22 @@ TimerNative& NativeOf(TTimer& timer) {
     return raw;
 }
 
+} // namespace
+
+// The form a timer ticks on: its owner's, found through its owners; a
+// control among them lies on the form it was placed in.
+TCustomForm* FormOfTimer(const TTimer& timer) {
+    for (TComponent* owner = timer.Owner(); owner; owner = owner->Owner()) {
+        if (auto* form = dynamic_cast<TCustomForm*>(owner)) return form;
+        if (auto* control = dynamic_cast<TControl*>(owner)) {
+            if (TCustomForm* form = FormOf(*control)) return form;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
 // Runs a period of the timer on its form's window, under an id that no
 // earlier period on that window had: a tick of an abandoned period that still
 // waits in the queue matches none that runs.
@@ -50,7 +67,7 @@ public:
     // creation of the form's window.
     void Prepare(TComponent& component, bool) const override {
         auto* native = dynamic_cast<TimerNative*>(component.Native.get());
-        auto* form = dynamic_cast<TCustomForm*>(component.Owner());
+        TCustomForm* form = native ? FormOfTimer(*native->timer) : nullptr;
         WindowNative* window = form ? NativeWindow(*form) : nullptr;
         if (!native || !native->waiting || !window) return;
         native->waiting = false;
@@ -60,16 +77,21 @@ public:
 
 } // namespace
 
+TimerNative* RunningTimer(const TComponent& component, HWND hwnd, WPARAM id) {
+    for (TComponent* c : component.Components()) {
+        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
+        if (native && native->window == hwnd && native->id == id) return native;
+        if (TimerNative* owned = RunningTimer(*c, hwnd, id)) return owned;
+    }
+    return nullptr;
+}
+
 bool DeliverTick(TCustomForm& form, HWND hwnd, WPARAM id) {
     if (id == 0) return false;
-    for (TComponent* c : form.Components()) {
-        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
-        if (native && native->window == hwnd && native->id == id) {
-            native->timer->Tick();
-            return true;
-        }
-    }
-    return false;
+    TimerNative* native = RunningTimer(form, hwnd, id);
+    if (!native) return false;
+    native->timer->Tick();
+    return true;
 }
 
 const ControlKind& TimerKind() {
@@ -83,9 +105,12 @@ bool vcl::platform::StartTimer(TTimer& timer) {
 #ifdef ZEMBRIK_TEST_HOOKS
     if (win32::TimersRefused()) return false;
 #endif
-    // A timer ticks on the window of the form that owns it, and nowhere else.
-    auto* form = dynamic_cast<TCustomForm*>(timer.Owner());
-    if (!form) return false;
+    // A timer ticks on the window of the form it belongs to, and nowhere else.
+    TCustomForm* form = win32::FormOfTimer(timer);
+    if (!form) {
+        throw EInvalidOperation((timer.Name.empty() ? std::wstring(L"A timer") : L"Timer " + timer.Name) +
+                                L" belongs to no form to tick on");
+    }
     StopTimer(timer);
     win32::TimerNative& native = win32::NativeOf(timer);
     win32::WindowNative* window = win32::NativeWindow(*form);

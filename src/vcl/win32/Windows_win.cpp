@@ -161,6 +161,19 @@ TWinControl* OwnControl(const TCustomForm& form, HWND hwnd) {
     return Outermost(control) == &form && control != &form ? control : nullptr;
 }
 
+namespace {
+
+// Every component the form owns, and those they own, made ready for the
+// form's window.
+void PrepareOwned(const TComponent& owner, bool visualStyles) {
+    for (TComponent* c : owner.Components()) {
+        KindOf(*c).Prepare(*c, visualStyles);
+        PrepareOwned(*c, visualStyles);
+    }
+}
+
+} // namespace
+
 } // namespace vcl::win32
 
 void vcl::platform::CreateFormWindow(TCustomForm& form, bool onTaskBar) {
@@ -187,7 +200,7 @@ void vcl::platform::CreateFormWindow(TCustomForm& form, bool onTaskBar) {
     UINT nextId = kFirstControlId;
     CreateChildWindows(form, hwnd, nextId);
     const bool visualStyles = VisualStylesInUse();
-    for (TComponent* c : form.Components()) KindOf(*c).Prepare(*c, visualStyles);
+    PrepareOwned(form, visualStyles);
     // The system may have granted another client size than asked for.
     RECT client{};
     GetClientRect(hwnd, &client);
