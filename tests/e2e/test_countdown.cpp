@@ -3,6 +3,7 @@
 // must never come early, and may come late on a loaded machine.
 #include <gtest/gtest.h>
 
+#include "Announcements.h"
 #include "Bells.h"
 #include "Driver.h"
 #include "Expected.h"
@@ -22,6 +23,7 @@ protected:
         ASSERT_NE(program.Window(), nullptr) << program.Problem();
         ASSERT_GE(bellsAtStart, 0) << "no bell listener: run the suite through scripts/e2e-run.sh";
         ASSERT_EQ(display.Read(), L"1:00");
+        ASSERT_EQ(heard.Problem(), "");
     }
 
     // Clicks a button and returns the moment just before the click.
@@ -35,7 +37,19 @@ protected:
     const int bellsAtStart = BellCount();
     Program program;
     TimeDisplay display{program, layout};
+    // The program's own state: when its display's text changed, however late
+    // the screen shows it.
+    Announcements heard{program};
 };
+
+// The next change of the program's state at or after a press, and how long
+// after the press it was made; ("", -1) when none came in time.
+std::pair<std::wstring, long long> NextState(Announcements& heard, Clock::time_point since,
+                                             std::chrono::milliseconds timeout) {
+    const auto change = heard.NextAfter(since, timeout);
+    if (!change) return {L"", -1};
+    return {change->text, Announcements::After(*change, since)};
+}
 
 // A full period as seen from outside: the moment of a click is taken before
 // the click is sent, so a period never seems shorter than it is; 50 ms are
@@ -43,119 +57,143 @@ protected:
 constexpr long long kFullPeriod = 950;
 // Generous: ticks may be late on a loaded machine, never early.
 constexpr auto kLate = 4s;
+// A first tick later than this after Start is very late. It is timed from
+// the program's state: the screen may show it seconds later still where the
+// system enlarges the window on a loaded machine.
+constexpr long long kVeryLate = 3000;
 
 TEST_F(Countdown, ResetWhenIdleChangesNothingAndStartShows059AFullSecondLater) {
-    Press(L"Reset");
+    const auto reset = Press(L"Reset");
     EXPECT_TRUE(display.Holds(L"1:00", 1500ms));
+    EXPECT_EQ(NextState(heard, reset, 0ms).first, L"") << "Reset changed the display's text";
 
     const auto started = Press(L"Start");
-    const auto [text, ms] = display.NextChange(L"1:00", started);
+    const auto [state, at] = NextState(heard, started, kLate);
+    EXPECT_EQ(state, L"0:59");
+    EXPECT_GE(at, kFullPeriod) << "the count ticked before a full period had passed";
+    EXPECT_LE(at, kVeryLate) << "the first tick came very late";
+    const auto [text, ms] = display.NextChange(L"1:00", started, kLate);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod) << "the display changed before a full period had passed";
-    EXPECT_LE(ms, 3000) << "the first tick came very late";
     EXPECT_EQ(BellCount(), bellsAtStart);
 }
 
 TEST_F(Countdown, StartWhileCountingKeepsTheShownValueForAFullPeriodThenShows059) {
-    Press(L"Start");
-    ASSERT_TRUE(display.WaitFor(L"0:58", 2s + kLate)) << display.Read();
+    // Start again just after the count's second tick, as the program's state
+    // tells it.
+    const auto started = Press(L"Start");
+    ASSERT_EQ(NextState(heard, started, kLate).first, L"0:59");
+    ASSERT_EQ(NextState(heard, started, 1s + kLate).first, L"0:58");
     const auto restarted = Press(L"Start");
-    const auto [text, ms] = display.NextChange(L"0:58", restarted);
+    ASSERT_TRUE(display.WaitFor(L"0:58", kLate)) << display.Read();
+    const auto [text, ms] = display.NextChange(L"0:58", restarted, kLate);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod);
+    const auto [state, at] = NextState(heard, restarted, kLate);
+    EXPECT_EQ(state, L"0:59");
+    EXPECT_GE(at, kFullPeriod) << "the restarted count ticked before a full period had passed";
+    EXPECT_LE(at, kVeryLate) << "the restarted count's first tick came very late";
 }
 
 TEST_F(Countdown, StartPressedRepeatedlyCountsFromTheLastPress) {
     // Four presses over more than one period: had any press but the last
     // started the period that ticks, the display would change too early.
-    Clock::time_point last{};
+    Clock::time_point first{}, last{};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(display.Read(), L"1:00") << "before press " << i + 1;
         last = Press(L"Start");
+        if (i == 0) first = last;
         Pause(250ms);
     }
-    const auto [text, ms] = display.NextChange(L"1:00", last);
+    const auto [text, ms] = display.NextChange(L"1:00", last, kLate);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod);
+    // The program's first change since the first press.
+    const auto [state, at] = NextState(heard, first, kLate);
+    const long long afterLast = at - std::chrono::duration_cast<std::chrono::milliseconds>(last - first).count();
+    EXPECT_EQ(state, L"0:59");
+    EXPECT_GE(afterLast, kFullPeriod) << "the count ticked before a full period after the last press";
+    EXPECT_LE(afterLast, kVeryLate) << "the first tick came very late";
 }
 
 TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
-    // When a text was first seen after a moment: the start of the screen read
-    // that found it (a read of an enlarged window takes a good part of a
-    // second), or -1 if it was not seen in time; `before` gets the start of
-    // the read before it, which did not see it.
-    const auto firstSeen = [&](const wchar_t* text, Clock::time_point since, long long& before) {
-        long long seen = -1;
-        before = -1;
-        WaitFor(
-            [&] {
-                const long long readStarted = MillisecondsSince(since);
-                if (display.Read() != text) {
-                    before = readStarted;
-                    return false;
-                }
-                seen = readStarted;
-                return true;
-            },
-            kLate, 50ms);
-        return seen;
-    };
-    // One try: Start, the first two ticks, then Reset early in a period.
-    // Gives how long after Reset 1:00 was seen, and the screen's lag.
-    const auto tryReset = [&](long long& lag) -> long long {
-        long long before = 0;
+    // Reset early in a period: kResetPhase after the count's second tick, as
+    // the program's state tells it (not the screen, which may show a tick
+    // seconds late). The press is sent when the second tick is due, a period
+    // after the first, and kResetPhase later; the stamps then tell how long
+    // after the last tick it was sent. A press sent within kLatestPress of a
+    // tick is early in a period: the next tick is then at least
+    // kFullPeriod - kLatestPress away, so a Reset that waited for it could not
+    // pass the bound kAtOnce, timed from the program's state too, in any try.
+    // A press that came later after its tick (a late tick, or a loaded
+    // driver) proves nothing either way: the count is then started again and
+    // Reset pressed again, three tries in all.
+    constexpr auto kResetPhase = 300ms;
+    constexpr long long kLatestPress = 400;
+    constexpr long long kAtOnce = 500;
+    static_assert(kAtOnce < kFullPeriod - kLatestPress, "a Reset that waited for the next tick would pass");
+    Clock::time_point reset{};
+    std::optional<Announcements::Change> after; // the first change made after the press
+    std::wstring before;                         // the text it replaced
+    long long phase = -1;
+    for (int i = 0; i < 3 && (phase < 0 || phase > kLatestPress); ++i) {
         const auto started = Press(L"Start");
-        // The ticks show how long the screen takes to show a change (however
-        // slowly that is: an enlarged window is resampled first): each is
-        // seen some time after its full periods, the longer the lag.
-        lag = 0;
-        long long tick = 0;
-        struct Tick {
-            const wchar_t* text;
-            const char* name;
-            long long periods;
-        };
-        for (const Tick& t : {Tick{L"0:59", "0:59", 1}, Tick{L"0:58", "0:58", 2}}) {
-            tick = firstSeen(t.text, started, before);
-            if (tick < 0) return -1;
-            std::cout << "[ reset    ] " << t.name << " seen " << tick << " ms after Start (not at " << before << ")"
-                      << std::endl;
-            lag = std::max(lag, tick - t.periods * kFullPeriod);
-        }
-        // Reset early in a period: a whole number of periods and kResetPhase
-        // after Start, when the count has ticked (its ticks come no sooner)
-        // and its next tick is most of a period away. A Reset that waited for
-        // that tick would leave the display as it is for that long.
-        constexpr long long kResetPhase = 200;
-        const long long periods = (tick - kResetPhase + 999) / 1000;
-        std::this_thread::sleep_until(started + std::chrono::milliseconds(periods * 1000 + kResetPhase));
-        const long long shown = firstSeen(L"1:00", Press(L"Reset"), before);
-        std::cout << "[ reset    ] Reset " << periods * 1000 + kResetPhase << " ms after Start, 1:00 seen " << shown
-                  << " ms after it (not at " << before << ")" << std::endl;
-        return shown;
-    };
-    // At once: 1:00 is seen within the lag that the ticks showed, give or
-    // take a read for either sighting; a Reset that waited for the next tick
-    // comes most of a period later. Where the system enlarges the window on a
-    // loaded machine, the lag itself varies by more than that from one
-    // sighting to the next (up to 650 ms seen): there Reset gets three tries,
-    // since a Reset that waits for a tick is late every time.
-    constexpr long long kSightings = 400;
-    const int tries = layout.Scaled() ? 3 : 1;
-    long long shown = -1, lag = 0;
-    for (int i = 0; i < tries; ++i) {
-        shown = tryReset(lag);
-        ASSERT_GE(shown, 0) << display.Read();
-        if (shown <= lag + kSightings) break;
-        ASSERT_TRUE(display.Holds(L"1:00", 1500ms)) << "a tick came after Reset";
+        auto tick = heard.NextAfter(started, kLate);
+        ASSERT_TRUE(tick) << "no tick after Start";
+        ASSERT_EQ(tick->text, L"0:59");
+        std::this_thread::sleep_until(tick->at + 1s + kResetPhase);
+        reset = Press(L"Reset");
+        // The ticks made before the press, up to the first change after it:
+        // the last of them starts the period in which Reset was pressed.
+        for (after = heard.Next(kLate); after && after->at < reset; after = heard.Next(kLate)) tick = std::move(after);
+        ASSERT_TRUE(after) << "nothing changed after Reset";
+        phase = std::chrono::duration_cast<std::chrono::milliseconds>(reset - tick->at).count();
+        before = tick->text;
+        std::cout << "[ reset    ] try " << i + 1 << ": Reset " << phase << " ms after the tick to "
+                  << testing::PrintToString(tick->text) << std::endl;
     }
-    EXPECT_LE(shown, lag + kSightings) << "1:00 came later after Reset than the screen's lag of " << lag << " ms";
-    // Where the screen shows the window as the program draws it, that is
-    // within a second. Where the system enlarges the window, it resamples
-    // each change in the program's own (emulated) process first, which alone
-    // takes most of a second here (0.8 to 1.3 s seen on an idle machine).
-    if (!layout.Scaled()) EXPECT_LE(shown, 1000) << "1:00 came late after Reset";
-    EXPECT_TRUE(display.Holds(L"1:00", 2500ms)) << "a tick came after Reset";
+    ASSERT_LE(phase, kLatestPress) << "Reset could not be pressed early in a period in three tries";
+    const std::wstring state = after->text;
+    const long long at = Announcements::After(*after, reset);
+    std::cout << "[ reset    ] the program showed " << testing::PrintToString(state) << " " << at
+              << " ms after Reset" << std::endl;
+    EXPECT_EQ(state, L"1:00");
+    EXPECT_GE(at, 0);
+    EXPECT_LE(at, kAtOnce) << "1:00 came late after Reset: Reset waits for something";
+
+    // The screen shows it, and no tick follows. The screen may show the
+    // states before Reset (0:59, 0:58, or 1:00 from before Start) for as long
+    // as it lags; it must then settle on 1:00 and hold it for 2.5 s, more
+    // than a period, and never show anything else.
+    const auto settled = [&]() -> testing::AssertionResult {
+        const auto end = reset + kLate;
+        auto since = Clock::now();
+        bool held = false;
+        for (;;) {
+            const std::wstring text = display.Read();
+            const auto now = Clock::now();
+            if (text != L"1:00" && text != L"0:59" && text != before) {
+                return testing::AssertionFailure() << "the screen showed " << testing::PrintToString(text)
+                                                   << " " << MillisecondsSince(reset) << " ms after Reset";
+            }
+            if (text == L"1:00" && !held) since = now;
+            held = text == L"1:00";
+            if (held && now - since >= 2500ms) return testing::AssertionSuccess();
+            if (!held && now > end) return testing::AssertionFailure() << "the screen still showed " << testing::PrintToString(text);
+            Pause(50ms);
+        }
+    };
+    const auto [text, ms] = display.NextChange(before, reset, kLate);
+    // Where the screen shows the window as the program draws it, 1:00 is
+    // seen within a second. Where the system enlarges the window, the screen
+    // shows each change some time after the program made it (seconds on a
+    // loaded machine): there the program's state alone is timed.
+    if (!layout.Scaled()) {
+        EXPECT_EQ(text, L"1:00");
+        EXPECT_LE(ms, 1000) << "1:00 came late after Reset";
+    }
+    EXPECT_TRUE(settled()) << "a tick came after Reset";
+    EXPECT_EQ(NextState(heard, reset, 0ms).first, L"") << "the display's text changed after Reset";
     EXPECT_EQ(BellCount(), bellsAtStart);
 }
 
@@ -167,9 +205,12 @@ TEST_F(Countdown, ResetWhileCountingShowsOneMinuteAtOnceAndStopsTheCount) {
 // there no bell may have rung by the time 0:02 is shown rather than 0:01,
 // which still leaves the abandoned count's bell a second to be heard.
 TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
-    Press(L"Start");
-    ASSERT_TRUE(display.WaitFor(L"0:57", 3s + kLate)) << display.Read();
+    // Restarted just after the tick to 0:57, as the program's state tells
+    // it; the screen shows 0:57 until the restarted count's first tick.
+    const auto started = Press(L"Start");
+    for (const wchar_t* step : {L"0:59", L"0:58", L"0:57"}) ASSERT_EQ(NextState(heard, started, 1s + kLate).first, step);
     const auto restarted = Press(L"Start");
+    ASSERT_TRUE(display.WaitFor(L"0:57", kLate)) << display.Read();
 
     std::vector<std::wstring> seen{L"0:57"};
     std::vector<long long> at{0};
@@ -185,6 +226,22 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     std::vector<std::wstring> expected{L"0:57"};
     for (int s = 59; s >= 0; --s) expected.push_back(s < 10 ? L"0:0" + std::to_wstring(s) : L"0:" + std::to_wstring(s));
     ASSERT_EQ(seen, expected);
+
+    // The program's own steps since the restart: every value once, in order,
+    // each a full period after the one before it (a period starts when the
+    // tick before it ends), wherever and however late the screen shows them.
+    std::vector<std::wstring> steps;
+    std::vector<long long> stepAt;
+    for (auto change = heard.NextAfter(restarted, kLate); change; change = heard.Next(steps.size() < 60 ? kLate : 0ms)) {
+        steps.push_back(change->text);
+        stepAt.push_back(Announcements::After(*change, restarted));
+    }
+    ASSERT_EQ(steps, std::vector<std::wstring>(expected.begin() + 1, expected.end()));
+    EXPECT_GE(stepAt[0], kFullPeriod) << "the restarted count's first tick came early";
+    EXPECT_LE(stepAt[0], kVeryLate) << "the restarted count's first tick came very late";
+    for (size_t i = 1; i < stepAt.size(); ++i) {
+        EXPECT_GE(stepAt[i] - stepAt[i - 1], kFullPeriod) << "the step to " << testing::PrintToString(steps[i]) << " came early";
+    }
 
     EXPECT_GE(at[1], kFullPeriod) << "the restarted count's first tick came early";
     for (size_t i = 2; i < at.size(); ++i) {
@@ -204,11 +261,16 @@ TEST_F(Countdown, AFullCountShowsEveryValueOnceInOrderWithOneBellAtTheEnd) {
     EXPECT_EQ(bellsWhenQuiet, bellsAtStart) << "a bell rang by the time the display showed " << testing::PrintToString(quietUntil);
     EXPECT_TRUE(WaitFor([&] { return BellCount() > bellsAtStart; }, 3s)) << "no bell at 0:00";
     EXPECT_TRUE(display.Holds(L"0:00", 2500ms)) << "a tick came after 0:00";
+    EXPECT_FALSE(heard.Next(0ms)) << "the display's text changed after 0:00";
     EXPECT_EQ(BellCount(), bellsAtStart + 1) << "expected exactly one bell";
 
     // Start after a finished count: 0:00 stays for a full period, then 0:59.
     const auto again = Press(L"Start");
-    const auto [text, ms] = display.NextChange(L"0:00", again);
+    const auto [state, stateMs] = NextState(heard, again, kLate);
+    EXPECT_EQ(state, L"0:59");
+    EXPECT_GE(stateMs, kFullPeriod) << "the count ticked before a full period had passed";
+    EXPECT_LE(stateMs, kVeryLate) << "the first tick came very late";
+    const auto [text, ms] = display.NextChange(L"0:00", again, kLate);
     EXPECT_EQ(text, L"0:59");
     EXPECT_GE(ms, kFullPeriod);
     // Reset stops it (how soon, the Reset test tells; an enlarged window may
