@@ -3,7 +3,7 @@
 
 The fields, their types and formats are those that SPDX 2.3 and its JSON
 schema (spdx-schema.json of SPDX 2.3) state; the rules the schema cannot say
-are those of the specification's text:
+are those of SPDX 2.3's own text:
 - 7.8: a package whose files were not analysed ("filesAnalyzed": false)
   contains no files; "filesAnalyzed" left out means true;
 - 7.9: a package whose files were analysed has a packageVerificationCode: the
