@@ -146,7 +146,10 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
     // The buffer of the form the window lies on, which goes with the form's window.
     TCustomForm* form = FormOf(control);
     WindowNative* owner = form ? NativeWindow(*form) : nullptr;
-    HDC mem = owner ? owner->buffer.Fit(dc, w, h) : nullptr;
+    // Fitted to the form's whole client area, whichever window paints first
+    // (a tick's paint needs none): one buffer then serves every later paint.
+    const TRect all = form ? form->ClientRect() : TRect{};
+    HDC mem = owner ? owner->buffer.Fit(dc, std::max(w, all.Width()), std::max(h, all.Height())) : nullptr;
     if (!mem) {
         Compose(dc, control);
         return;
