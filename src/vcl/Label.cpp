@@ -132,6 +132,29 @@ TRect TLabel::ChangedTextArea(const std::wstring& old) const {
     return vcl::IntersectRect(Widened(TRect{from, line.Top, to, line.Bottom}, margin, margin), BoundsRect());
 }
 
+std::optional<TLabel::TextRun> TLabel::PlainCaptionRun(const TRect& area) const {
+    const bool control = std::any_of(caption_.begin(), caption_.end(), [](wchar_t c) { return c < L' '; });
+    if (control || !DrawnInPlace(caption_)) return std::nullopt;
+    const auto size = Measure(caption_);
+    if (size.cx > BoundsRect().Width()) return std::nullopt;
+    const TRect line = TextLine(size);
+    const int margin = InkMargin(size, Font());
+    TextRun run{0, 0, line.Left, line.Top};
+    int x = line.Left;
+    for (std::size_t i = 0; i < caption_.size(); ++i) {
+        const int next = x + Measure(std::wstring(1, caption_[i])).cx;
+        if (x - margin < area.Right && area.Left < next + margin) {
+            if (run.count == 0) {
+                run.start = i;
+                run.left = x;
+            }
+            run.count = i + 1 - run.start;
+        }
+        x = next;
+    }
+    return run;
+}
+
 void TLabel::AdjustBounds() {
     // A label that fills its parent's client area keeps that size whatever it shows.
     if (Loading() || !AutoSize || Align() == TAlign::alClient) return;

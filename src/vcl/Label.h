@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "Control.h"
@@ -30,6 +31,19 @@ public:
     // its line placed by Alignment and Layout, widened by what a glyph may ink
     // beyond its advance and line, and cut to the label.
     TRect TextArea(const std::wstring& text) const;
+    // A run of the caption's characters, and where its line starts.
+    struct TextRun {
+        std::size_t start = 0, count = 0;
+        int left = 0, top = 0;
+    };
+    // What of the caption one plain text call drawn at the run's corner must
+    // hold to paint area as the label paints it: the characters whose glyphs
+    // may ink area (their advances widened by what a glyph may ink beyond
+    // them), placed by the widths of those before them. Nothing when the
+    // caption is not drawn so: not each character in its own place
+    // (DrawnInPlace), a control character among them, or its line wider than
+    // the label.
+    std::optional<TextRun> PlainCaptionRun(const TRect& area) const;
 
     void ReadProperty(const std::wstring& name, const vcl::DescValue& value,
                       vcl::DescriptionContext& context) override;

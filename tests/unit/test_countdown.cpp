@@ -201,6 +201,74 @@ TEST_F(Countdown, ATextNotDrawnCharacterByCharacterIsRepaintedWhole) {
     EXPECT_LT(PaintedArea().Width(), label.TextArea(L"&0:58").Width());
 }
 
+// A caption that one plain text call shows as the label draws it (each
+// character in its place, no control characters, within the label's width)
+// gives the run of its characters that may ink an area, and where the run
+// starts; any other gives nothing, and the label is then painted as any
+// other control.
+TEST_F(Countdown, APlainCaptionGivesTheCharactersThatInkAnArea) {
+    fake::Current().charWidth = 150;
+    TLabel& label = *F().txtTime;
+    const TRect whole = RectOf(&label);
+    const int top = 89 + (538 - 316) / 2;
+    const struct {
+        const wchar_t* caption;
+        bool plain;
+    } cases[] = {
+        {L"0:59", true},
+        {L"123456", true},      // 900 pixels of the label's 1018
+        {L"1234567", false},    // 1050: wider than the label
+        {L"0:5\u05D0", false}, // Hebrew runs right to left
+        {L"&0:59", false},      // an accelerator mark moves what follows it
+        {L"0:5\t", false},     // control characters: a tab,
+        {L"0:5\n", false},     // a line break
+        {L"\x7F", true},       // DEL is drawn as a character
+        {L"", true},            // nothing to draw but the ground
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.caption)));
+        label.SetCaption(c.caption);
+        ASSERT_EQ(RectOf(&label), vcl::Bounds(0, 89, 1018, 538));
+        const auto run = label.PlainCaptionRun(whole);
+        ASSERT_EQ(run.has_value(), c.plain);
+        if (!run) continue;
+        const std::size_t n = std::wstring(c.caption).size();
+        EXPECT_EQ(run->start, 0u);
+        EXPECT_EQ(run->count, n);
+        EXPECT_EQ(run->left, (1018 - static_cast<int>(n) * 150) / 2);
+        EXPECT_EQ(run->top, top);
+    }
+
+    // A tick's area: the characters whose advances, widened by the ink
+    // margin (20), meet it, from where the first of them starts.
+    label.SetCaption(L"0:58");
+    const int left = (1018 - 600) / 2;
+    const struct {
+        int from, to; // of the area, from the line's left
+        std::size_t start, count;
+    } parts[] = {
+        {450 - 20, 600 + 20, 2, 2}, // the last digit's area reaches into the ink of the one before it
+        {471, 600, 3, 1},           // past that ink, the last digit alone
+        {300 - 20, 600 + 20, 1, 3}, // two digits
+        {-100, -21, 0, 0},          // left of every glyph's ink: the ground alone
+        {-100, -19, 0, 1},
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(testing::Message() << "from " << p.from << " to " << p.to);
+        const auto run = label.PlainCaptionRun(TRect{left + p.from, top, left + p.to, top + 316});
+        ASSERT_TRUE(run.has_value());
+        EXPECT_EQ(run->count, p.count);
+        if (p.count == 0) continue;
+        EXPECT_EQ(run->start, p.start);
+        EXPECT_EQ(run->left, left + static_cast<int>(p.start) * 150);
+        EXPECT_EQ(run->top, top);
+    }
+    label.ShowAccelChar = false;
+    label.SetCaption(L"&0:58");
+    ASSERT_TRUE(label.PlainCaptionRun(whole).has_value());
+    EXPECT_EQ(label.PlainCaptionRun(whole)->count, 5u);
+}
+
 TEST_F(Countdown, AFullCountShowsEveryValueOnceAndBeepsOnceAtZero) {
     Start();
     EXPECT_EQ(Shown(), L"1:00"); // unchanged until the first tick

@@ -36,6 +36,14 @@ public:
     // Draws the control's own content: a windowless control on its parent's
     // DC, a windowed one over its ground on its own.
     virtual void Paint(HDC, TControl&) const {}
+    // Whether Paint draws anything of a windowed control's own (a panel's
+    // caption); a form draws only its ground and the controls on it.
+    virtual bool HasOwnContent() const { return false; }
+    // Paints all of area, which lies within the windowless control, over a
+    // ground of the given colour, in one drawing call that sets every pixel
+    // of it (the ground and the content in one pass); false when the control
+    // cannot, and nothing is drawn.
+    virtual bool PaintWhole(HDC, TControl&, const RECT& /*area*/, COLORREF /*ground*/) const { return false; }
     // A notification of the control's window (WM_COMMAND's code); true when
     // it was handled.
     virtual bool Notified(TWinControl&, TCustomForm&, WORD /*code*/) const { return false; }

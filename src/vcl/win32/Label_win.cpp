@@ -69,6 +69,26 @@ public:
         SetTextColor(dc, ToColorRef(label.Font().Color));
         DrawTextW(dc, label.Caption().c_str(), static_cast<int>(label.Caption().size()), &text, format);
     }
+
+    // A plain caption is one opaque ExtTextOut of the characters that reach
+    // the area, where Paint's DrawText puts them: the area's ground and their
+    // glyphs in one pass.
+    bool PaintWhole(HDC dc, TControl& control, const RECT& area, COLORREF ground) const override {
+        auto& label = static_cast<TLabel&>(control);
+        auto* native = dynamic_cast<LabelNative*>(label.Native.get());
+        const auto run = label.PlainCaptionRun(TRect{area.left, area.top, area.right, area.bottom});
+        if (!native || !run) return false;
+        const COLORREF back = !label.Transparent && native->opaque ? ToColorRef(label.Color()) : ground;
+        SelectGuard select(dc, LabelFont(*native, label));
+        const COLORREF oldBack = SetBkColor(dc, back);
+        const COLORREF oldText = SetTextColor(dc, ToColorRef(label.Font().Color));
+        const wchar_t* text = label.Caption().c_str() + run->start;
+        const BOOL drawn = ExtTextOutW(dc, run->left, run->top, ETO_OPAQUE | ETO_CLIPPED, &area, text,
+                                       static_cast<UINT>(run->count), nullptr);
+        SetTextColor(dc, oldText);
+        SetBkColor(dc, oldBack);
+        return drawn != FALSE;
+    }
 };
 
 } // namespace

@@ -18,9 +18,9 @@ namespace {
 // width, and at least 64 rows. It only ever grows, and only as far as that
 // allows: a paint that fits in it, however narrow, uses it as it is, in bands
 // of its rows. Made once for its form's first paint, it then serves every
-// tick of a count whatever the width of the digits that change: making a
-// memory bitmap costs its fresh pages (a tick's worth of paint again) and,
-// under some systems, calls into the display driver.
+// paint that no one control can draw alone (PaintedAlone), whatever its
+// width: making a memory bitmap costs its fresh pages (a tick's worth of
+// paint again) and, under some systems, calls into the display driver.
 constexpr int kBandPixels = 1018 * 160;
 constexpr int kMinBandHeight = 64;
 
@@ -31,6 +31,33 @@ int RowsFor(int w) {
 
 bool Overlaps(const TRect& b, const RECT& r) {
     return b.Left < r.right && r.left < b.Right && b.Top < r.bottom && r.top < b.Bottom;
+}
+
+bool Contains(const TRect& b, const RECT& r) {
+    return b.Left <= r.left && r.right <= b.Right && b.Top <= r.top && r.bottom <= b.Bottom;
+}
+
+void FailWhenAskedTo() {
+#ifdef ZEMBRIK_TEST_HOOKS
+    if (FileBesideProgram(L"refuse-paint")) throw Exception(L"Painting failed");
+#endif
+}
+
+// An area that lies within one windowless control and meets no other, on a
+// window that draws nothing of its own, is painted by that control straight
+// on the window in one call that sets every pixel of it (a tick of the time:
+// the changed digits' ground and glyphs in one opaque text call), which
+// reaches the screen as whole as a copy from the back buffer; true when it was.
+bool PaintedAlone(HDC dc, TWinControl& control, const RECT& area) {
+    if (KindOf(control).HasOwnContent()) return false;
+    TControl* alone = nullptr;
+    for (TControl* c : control.Controls()) {
+        if (!c->Visible() || c->IsWindowed() || !Overlaps(c->BoundsRect(), area)) continue;
+        if (alone) return false;
+        alone = c;
+    }
+    return alone && Contains(alone->BoundsRect(), area) &&
+           KindOf(*alone).PaintWhole(dc, *alone, area, ToColorRef(control.Color()));
 }
 
 } // namespace
@@ -81,10 +108,11 @@ void FillSolid(HDC dc, const RECT& r, COLORREF color) {
     SetDCBrushColor(dc, old);
 }
 
-void PaintContent(HDC dc, TWinControl& control) {
-#ifdef ZEMBRIK_TEST_HOOKS
-    if (FileBesideProgram(L"refuse-paint")) throw Exception(L"Painting failed");
-#endif
+namespace {
+
+// The ground, the window's own content and the windowless controls on it,
+// as far as they reach the DC's clipping.
+void Compose(HDC dc, TWinControl& control) {
     const TRect client = control.ClientRect();
     RECT area{client.Left, client.Top, client.Right, client.Bottom};
     // Only what reaches the area being painted is drawn.
@@ -99,6 +127,13 @@ void PaintContent(HDC dc, TWinControl& control) {
     }
 }
 
+} // namespace
+
+void PaintContent(HDC dc, TWinControl& control) {
+    FailWhenAskedTo();
+    Compose(dc, control);
+}
+
 void PaintBuffered(HWND hwnd, TWinControl& control) {
     const PaintScope paint(hwnd);
     HDC dc = paint.Dc();
@@ -106,12 +141,17 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
     const int w = p.right - p.left;
     const int h = p.bottom - p.top;
     if (!dc || w <= 0 || h <= 0) return;
+    FailWhenAskedTo();
+    if (PaintedAlone(dc, control, p)) return;
     // The buffer of the form the window lies on, which goes with the form's window.
     TCustomForm* form = FormOf(control);
     WindowNative* owner = form ? NativeWindow(*form) : nullptr;
-    HDC mem = owner ? owner->buffer.Fit(dc, w, h) : nullptr;
+    // Fitted to the form's whole client area, whichever window paints first
+    // (a tick's paint needs none): one buffer then serves every later paint.
+    const TRect all = form ? form->ClientRect() : TRect{};
+    HDC mem = owner ? owner->buffer.Fit(dc, std::max(w, all.Width()), std::max(h, all.Height())) : nullptr;
     if (!mem) {
-        PaintContent(dc, control);
+        Compose(dc, control);
         return;
     }
     const BackBuffer& buffer = owner->buffer;
@@ -121,7 +161,7 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
         // Each band draws only within itself: the controls outside it are passed by.
         SavedDC saved(mem);
         IntersectClipRect(mem, p.left, top, p.right, top + rows);
-        PaintContent(mem, control);
+        Compose(mem, control);
         BitBlt(dc, p.left, top, w, rows, mem, p.left, top, SRCCOPY);
     }
 }

@@ -11,6 +11,7 @@ namespace {
 
 class Panel final : public ControlKind {
 public:
+    bool HasOwnContent() const override { return true; }
     void Paint(HDC dc, TControl& control) const override {
         auto& panel = static_cast<TPanel&>(control);
         const WindowNative* native = NativeWindow(panel);
