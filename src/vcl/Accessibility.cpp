@@ -16,9 +16,13 @@ std::vector<TControl*> AccessibleChildren(const TControl& control) {
 
 int AccessibleChildId(const TControl& control) {
     if (!control.Parent()) return 0;
-    const auto siblings = AccessibleChildren(*control.Parent());
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i] == &control) return static_cast<int>(i + 1);
+    // Its place among the visible controls of its parent, counted where they
+    // lie (a label's change asks this at each tick of a count).
+    int id = 0;
+    for (const TControl* c : control.Parent()->Controls()) {
+        if (!c->Visible()) continue;
+        ++id;
+        if (c == &control) return id;
     }
     return 0;
 }

@@ -33,13 +33,17 @@ void TLabel::SetCaption(const std::wstring& caption) {
 
 const vcl::platform::TextSize* TLabel::FindMeasure(const std::wstring& text) const {
     ++measureUses_;
-    for (Measured& m : measured_) {
-        if (m.valid && m.text == text && m.font == Font() && m.accelMarks == ShowAccelChar) {
-            m.lastUse = measureUses_;
-            return &m.size;
-        }
+    const auto matches = [&](const Measured& m) {
+        return m.valid && m.text == text && m.font == Font() && m.accelMarks == ShowAccelChar;
+    };
+    if (!matches(measured_[lastMeasure_])) {
+        const auto found = std::find_if(measured_.begin(), measured_.end(), matches);
+        if (found == measured_.end()) return nullptr;
+        lastMeasure_ = static_cast<std::size_t>(found - measured_.begin());
     }
-    return nullptr;
+    Measured& m = measured_[lastMeasure_];
+    m.lastUse = measureUses_;
+    return &m.size;
 }
 
 const vcl::platform::TextSize& TLabel::KeepMeasure(const std::wstring& text,
@@ -47,6 +51,7 @@ const vcl::platform::TextSize& TLabel::KeepMeasure(const std::wstring& text,
     Measured& m = *std::min_element(measured_.begin(), measured_.end(),
                                     [](const Measured& a, const Measured& b) { return a.lastUse < b.lastUse; });
     m = {text, Font(), ShowAccelChar, size, true, ++measureUses_};
+    lastMeasure_ = static_cast<std::size_t>(&m - measured_.data());
     return m.size;
 }
 
@@ -55,9 +60,24 @@ vcl::platform::TextSize TLabel::Measure(const std::wstring& text) const {
     return KeepMeasure(text, vcl::platform::MeasureText(Font(), text, ShowAccelChar));
 }
 
+int TLabel::CharWidth(wchar_t c) const {
+    if (!(chars_.font == Font()) || chars_.accelMarks != ShowAccelChar) {
+        chars_.font = Font();
+        chars_.accelMarks = ShowAccelChar;
+        chars_.widths.clear();
+    }
+    for (const auto& [known, width] : chars_.widths) {
+        if (known == c) return width;
+    }
+    if (chars_.widths.size() == kCharsKept) chars_.widths.clear();
+    const int width = vcl::platform::MeasureText(Font(), std::wstring(1, c), ShowAccelChar).cx;
+    chars_.widths.emplace_back(c, width);
+    return width;
+}
+
 int TLabel::RunWidth(const std::wstring& text, std::size_t from, std::size_t count) const {
     int width = 0;
-    for (std::size_t i = from; i < from + count; ++i) width += Measure(std::wstring(1, text[i])).cx;
+    for (std::size_t i = from; i < from + count; ++i) width += CharWidth(text[i]);
     return width;
 }
 
@@ -142,7 +162,7 @@ std::optional<TLabel::TextRun> TLabel::PlainCaptionRun(const TRect& area) const 
     TextRun run{0, 0, line.Left, line.Top};
     int x = line.Left;
     for (std::size_t i = 0; i < caption_.size(); ++i) {
-        const int next = x + Measure(std::wstring(1, caption_[i])).cx;
+        const int next = x + CharWidth(caption_[i]);
         if (x - margin < area.Right && area.Left < next + margin) {
             if (run.count == 0) {
                 run.start = i;

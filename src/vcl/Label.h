@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Control.h"
 #include "SysUtils.h"
@@ -70,6 +72,10 @@ private:
     // measured on its own once. A count's tick then asks the system nothing.
     vcl::platform::TextSize MeasureReplacing(const std::wstring& old, const SharedEnds& shared) const;
     int RunWidth(const std::wstring& text, std::size_t from, std::size_t count) const;
+    // The advance of one character in the label's font, measured on its own
+    // once and then kept by character: what a tick adds up, found without
+    // searching the texts' measures.
+    int CharWidth(wchar_t c) const;
     const vcl::platform::TextSize* FindMeasure(const std::wstring& text) const;
     const vcl::platform::TextSize& KeepMeasure(const std::wstring& text, const vcl::platform::TextSize& size) const;
     struct Measured {
@@ -80,10 +86,21 @@ private:
         bool valid = false;
         unsigned long lastUse = 0;
     };
-    // A new text replaces the one least recently asked for: a count's
-    // digits, asked for every ten ticks, outlive the times shown before
-    // them, each asked for twice.
-    static constexpr std::size_t kMeasuresKept = 32;
+    // A new text replaces the one least recently asked for: a label asks for
+    // its caption's and the one's it replaces (the characters' are below).
+    static constexpr std::size_t kMeasuresKept = 8;
     mutable std::array<Measured, kMeasuresKept> measured_{};
     mutable unsigned long measureUses_ = 0;
+    // The last measure found or kept, looked at first: the caption's, asked
+    // for again by its paint.
+    mutable std::size_t lastMeasure_ = 0;
+    // The single characters' advances in one font; all measured again when
+    // the font changes, and begun again when more characters than these come.
+    static constexpr std::size_t kCharsKept = 32;
+    struct CharMeasures {
+        TFont font;
+        bool accelMarks = true;
+        std::vector<std::pair<wchar_t, int>> widths;
+    };
+    mutable CharMeasures chars_;
 };

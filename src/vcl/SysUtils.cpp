@@ -10,22 +10,34 @@
 Exception::Exception(std::wstring message)
     : message_(std::move(message)), address_(vcl::platform::CallerAddress()) {}
 
-std::wstring IntToStr(std::int32_t value) {
-    const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    return value < 0 ? L'-' + UIntToStr(magnitude) : UIntToStr(magnitude);
-}
+namespace {
 
-std::wstring UIntToStr(std::uint64_t value) {
-    // By hand: std::to_wstring formats through the C library's printf, which
-    // would bring its floating-point formatting into the program.
-    wchar_t digits[20];
-    wchar_t* const end = digits + 20;
+// The decimal digits of a number, with a sign before them if given. By hand:
+// std::to_wstring formats through the C library's printf, which would bring
+// its floating-point formatting into the program. A 32-bit number is divided
+// as one: on 32-bit x86 a 64-bit division is a call into the runtime.
+template <class Unsigned>
+std::wstring Decimal(Unsigned value, bool negative) {
+    wchar_t digits[21];
+    wchar_t* const end = digits + 21;
     wchar_t* p = end;
     do {
         *--p = static_cast<wchar_t>(L'0' + value % 10);
         value /= 10;
     } while (value != 0);
+    if (negative) *--p = L'-';
     return std::wstring(p, end);
+}
+
+} // namespace
+
+std::wstring IntToStr(std::int32_t value) {
+    const std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    return Decimal(magnitude, value < 0);
+}
+
+std::wstring UIntToStr(std::uint64_t value) {
+    return value <= UINT32_MAX ? Decimal(static_cast<std::uint32_t>(value), false) : Decimal(value, false);
 }
 
 std::wstring DefaultTitleFromModulePath(const std::wstring& modulePath) {
@@ -166,6 +178,8 @@ bool DrawnCharacterByCharacter(const std::wstring& text) {
         // Beyond UTF-16 (where wide characters are 32 bits): planes whose
         // scripts are not told apart here.
         if (u > 0xFFFF) return false;
+        // Below the first range (Latin, Greek's letters, the digits) at once.
+        if (u < kNotDrawnApart[0][0]) continue;
         for (const auto& range : kNotDrawnApart) {
             if (u >= range[0] && u <= range[1]) return false;
         }

@@ -152,6 +152,32 @@ TEST_F(Countdown, TicksMeasureEachCharacterOnce) {
     }
 }
 
+// The characters' widths a tick adds up are the label's font's: once the font
+// changes, they are measured again in it, and the tick's area lies where the
+// new font puts the changed digit.
+TEST_F(Countdown, ANewFontsCharactersAreMeasuredAgain) {
+    fake::Current().charWidth = 150;
+    Start();
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(Tick()); // every digit measured at 150: 0:48
+    fake::Current().charWidth = 100;
+    F().txtTime->OwnFont().Bold = true;
+    auto& measures = fake::Current().measures;
+    measures.clear();
+    fake::Current().invalidated.clear();
+    ASSERT_TRUE(Tick());
+    ASSERT_EQ(Shown(), L"0:47");
+    const int left = (1018 - 400) / 2;
+    const TRect area = PaintedArea();
+    EXPECT_EQ(area.Left, left + 300 - 20);
+    EXPECT_EQ(area.Right, left + 400 + 20);
+    const auto run = F().txtTime->PlainCaptionRun(area);
+    ASSERT_TRUE(run.has_value());
+    // The colon's ink may reach the area too: the run starts with it.
+    EXPECT_EQ(run->start, 2u);
+    EXPECT_EQ(run->left, left + 200);
+    EXPECT_FALSE(measures.empty());
+}
+
 // Repainting only the characters that change holds only where each character
 // is drawn in its own place from left to right. A text with right-to-left
 // characters, combining marks, surrogate pairs, letters that join or shape

@@ -524,7 +524,7 @@ void AccessibleServer::Disconnect() noexcept {
 
 LRESULT AnswerGetObject(TWinControl& control, WPARAM wp, LPARAM lp) noexcept {
     auto* form = dynamic_cast<TCustomForm*>(Outermost(&control));
-    auto* native = form ? dynamic_cast<WindowNative*>(form->Native.get()) : nullptr;
+    auto* native = form ? RecordAs<WindowNative>(form->Native.get()) : nullptr;
     return native ? native->accessible.Answer(*form, control, wp, lp) : 0;
 }
 

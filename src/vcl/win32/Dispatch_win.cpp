@@ -113,6 +113,8 @@ WindowNative* Deliverable(HWND hwnd, UINT msg, LPARAM lp) {
     }
     auto* native = static_cast<WindowNative*>(RecordOf(hwnd));
     if (native && msg == WM_NCDESTROY) {
+        // The periods that ran on it ended with it.
+        native->periods.clear();
         DetachWindow(*native, hwnd);
         return nullptr;
     }

@@ -109,22 +109,24 @@ private:
 
 // One paint of a window: BeginPaint on construction and EndPaint on scope
 // exit, however the painting ends. BeginPaint validates the update region; a
-// paint that could not begin, or that failed after something had invalidated
-// its area again, validates that area itself, or the system would ask for the
-// same failing paint again and again (and an error box's own message loop
-// would ask while the box is shown).
+// paint that could not begin, or that failed (Failed) after something had
+// invalidated its area again, validates that area itself, or the system
+// would ask for the same failing paint again and again (and an error box's
+// own message loop would ask while the box is shown).
 class PaintScope {
 public:
-    explicit PaintScope(HWND hwnd)
-        : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)), exceptions_(std::uncaught_exceptions()) {
+    explicit PaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {
         if (dc_) CountHandle(HandleKind::Gdi, +1);
         else ValidateRect(hwnd_, nullptr);
     }
     ~PaintScope() {
         if (!dc_) return;
-        if (std::uncaught_exceptions() > exceptions_) ValidateRect(hwnd_, &ps_.rcPaint);
         EndPaint(hwnd_, &ps_);
         CountHandle(HandleKind::Gdi, -1);
+    }
+    // The painting failed: its area is not asked for again.
+    void Failed() const {
+        if (dc_) ValidateRect(hwnd_, &ps_.rcPaint);
     }
     PaintScope(const PaintScope&) = delete;
     PaintScope& operator=(const PaintScope&) = delete;
@@ -137,7 +139,6 @@ private:
     HWND hwnd_;
     PAINTSTRUCT ps_{};
     HDC dc_;
-    int exceptions_;
 };
 
 // Saves a DC's state (clipping, origin, colours) and restores it on scope exit.

@@ -44,7 +44,7 @@ public:
         auto& image = static_cast<TImage&>(control);
         const TGraphic* graphic = image.Picture.Graphic();
         if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0) return;
-        auto* native = dynamic_cast<ImageNative*>(image.Native.get());
+        auto* native = RecordAs<ImageNative>(image.Native.get());
         if (!native) {
             image.Native = std::make_unique<ImageNative>();
             native = static_cast<ImageNative*>(image.Native.get());

@@ -19,6 +19,12 @@ const ControlKind& KindOf(const TComponent& component) {
 #undef ZEMBRIK_CONTROL
     };
     const std::type_info& type = typeid(component);
+    // A class's type information is one object in the program: found by
+    // its address, without comparing the names of the classes before it
+    // (which mingw's type_info does). Compared by name only where that fails.
+    for (const auto& [t, kind] : kinds) {
+        if (t == &type) return *kind;
+    }
     for (const auto& [t, kind] : kinds) {
         if (*t == type) return *kind;
     }

@@ -33,14 +33,14 @@ public:
 
     // A label that painted its background loses it once styles are in use.
     void StylesChanged(TComponent& label, bool visualStyles) const override {
-        if (auto* native = dynamic_cast<LabelNative*>(label.Native.get()); native && visualStyles) {
+        if (auto* native = RecordAs<LabelNative>(label.Native.get()); native && visualStyles) {
             native->opaque = false;
         }
     }
 
     void Paint(HDC dc, TControl& control) const override {
         auto& label = static_cast<TLabel&>(control);
-        auto* native = dynamic_cast<LabelNative*>(label.Native.get());
+        auto* native = RecordAs<LabelNative>(label.Native.get());
         if (!native) return;
         const TRect b = label.BoundsRect();
         const RECT r{b.Left, b.Top, b.Right, b.Bottom};
@@ -75,7 +75,7 @@ public:
     // glyphs in one pass.
     bool PaintWhole(HDC dc, TControl& control, const RECT& area, COLORREF ground) const override {
         auto& label = static_cast<TLabel&>(control);
-        auto* native = dynamic_cast<LabelNative*>(label.Native.get());
+        auto* native = RecordAs<LabelNative>(label.Native.get());
         const auto run = label.PlainCaptionRun(TRect{area.left, area.top, area.right, area.bottom});
         if (!native || !run) return false;
         const COLORREF back = !label.Transparent && native->opaque ? ToColorRef(label.Color()) : ground;

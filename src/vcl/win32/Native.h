@@ -4,6 +4,9 @@
 #include <windows.h>
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 #include "../Classes.h"
 #include "../Graphics.h"
@@ -16,6 +19,21 @@ class TTimer;
 enum class TAlignment;
 
 namespace vcl::win32 {
+
+// The record a component keeps of the given kind, or null. Each kind of
+// record below is final, so its exact type says what it is: one comparison
+// of the type's identity, not a search of the class tree as dynamic_cast
+// makes (whose comparisons of type names every tick would pay for).
+template <class Record>
+Record* RecordAs(vcl::NativeHandle* native) {
+    static_assert(std::is_final_v<Record>);
+    if (!native) return nullptr;
+    const std::type_info& type = typeid(*native);
+    // The same object in one program; the names compared only where not.
+    return &type == &typeid(Record) || type == typeid(Record) ? static_cast<Record*>(native) : nullptr;
+}
+
+struct TimerNative;
 
 class AccessibleTree;
 
@@ -75,7 +93,7 @@ struct BackBuffer {
 };
 
 // A windowed control's system window and the GDI objects it paints with.
-struct WindowNative : WindowRecord {
+struct WindowNative final : WindowRecord {
     explicit WindowNative(TWinControl& owner) : control(&owner) {}
     ~WindowNative() override { Destroy(); }
     // Stops delivering the window's messages to the control and destroys it
@@ -92,10 +110,14 @@ struct WindowNative : WindowRecord {
     AccessibleServer accessible; // a form's only
     UINT_PTR lastTimerId = 0;    // a form's: the last of its timers' periods on its window
     BackBuffer buffer;           // a form's: what it and the windows on it paint through
+    // A form's: the timers whose periods run on its window, found by the
+    // period's id when a tick arrives. A timer is here from the start of its
+    // period to its end, and none stays once the window is gone.
+    std::vector<TimerNative*> periods;
 };
 
 // A windowless control's font and, for a label, whether it paints its background.
-struct LabelNative : NativeHandle {
+struct LabelNative final : NativeHandle {
     UniqueFont font;
     TFont fontKey;
     int lineHeight = 0; // of the font, read at its first paint; 0 until then
@@ -103,7 +125,7 @@ struct LabelNative : NativeHandle {
 };
 
 // A picture made ready for blending once, when first drawn.
-struct ImageNative : NativeHandle {
+struct ImageNative final : NativeHandle {
     UniqueBitmap bitmap; // 32-bit top-down premultiplied copy of the picture
     UniqueDC dc;         // holds the bitmap selected; freed before it
     const TGraphic* source = nullptr;
@@ -111,7 +133,7 @@ struct ImageNative : NativeHandle {
 
 // A timer's running period: its ticks arrive at the window of the form that
 // owns it (Timer_win.cpp).
-struct TimerNative : NativeHandle {
+struct TimerNative final : NativeHandle {
     explicit TimerNative(TTimer& owner) : timer(&owner) {}
     TTimer* timer;
     HWND window = nullptr;   // the form's window the running period ticks on
@@ -204,9 +226,8 @@ bool IsDialogKey(const MSG& msg);
 // WM_TIMER on a form's window: the tick of the period of one of the form's
 // timers, which ticks if that period still runs. False for any other id.
 bool DeliverTick(TCustomForm& form, HWND hwnd, WPARAM id);
-// The timer whose running period id ticks on the window, among those the
-// component owns at any depth; null if none.
-TimerNative* RunningTimer(const TComponent& component, HWND hwnd, WPARAM id);
+// The timer whose running period id ticks on the form's window hwnd; null if none.
+TimerNative* RunningTimer(const TCustomForm& form, HWND hwnd, WPARAM id);
 // The form a timer ticks on: the first form among its owners, or the form
 // that a control among them lies on; null if none.
 TCustomForm* FormOfTimer(const TTimer& timer);

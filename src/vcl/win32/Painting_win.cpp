@@ -134,8 +134,9 @@ void PaintContent(HDC dc, TWinControl& control) {
     Compose(dc, control);
 }
 
-void PaintBuffered(HWND hwnd, TWinControl& control) {
-    const PaintScope paint(hwnd);
+namespace {
+
+void PaintThroughBuffer(const PaintScope& paint, TWinControl& control) {
     HDC dc = paint.Dc();
     const RECT& p = paint.Area();
     const int w = p.right - p.left;
@@ -163,6 +164,18 @@ void PaintBuffered(HWND hwnd, TWinControl& control) {
         IntersectClipRect(mem, p.left, top, p.right, top + rows);
         Compose(mem, control);
         BitBlt(dc, p.left, top, w, rows, mem, p.left, top, SRCCOPY);
+    }
+}
+
+} // namespace
+
+void PaintBuffered(HWND hwnd, TWinControl& control) {
+    const PaintScope paint(hwnd);
+    try {
+        PaintThroughBuffer(paint, control);
+    } catch (...) {
+        paint.Failed();
+        throw;
     }
 }
 

@@ -26,7 +26,7 @@ LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* info) {
 LRESULT PostStaleTicks(TCustomForm& form, WPARAM count) {
     LRESULT posted = 0;
     for (TComponent* c : form.Components()) {
-        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
+        auto* native = RecordAs<TimerNative>(c->Native.get());
         if (!native || native->id == 0) continue;
         UINT_PTR stale = native->id - 1;
         while (stale > 0 && RunningTimer(form, native->window, stale)) --stale;

@@ -25,7 +25,7 @@ bool TimersRefused() {
 #endif
 
 TimerNative& NativeOf(TTimer& timer) {
-    if (auto* native = dynamic_cast<TimerNative*>(timer.Native.get())) return *native;
+    if (auto* native = RecordAs<TimerNative>(timer.Native.get())) return *native;
     auto native = std::make_unique<TimerNative>(timer);
     auto& raw = *native;
     timer.Native = std::move(native);
@@ -53,7 +53,9 @@ namespace {
 // waits in the queue matches none that runs.
 bool Run(TimerNative& native, WindowNative& form) {
     const UINT_PTR id = form.lastTimerId + 1;
+    form.periods.reserve(form.periods.size() + 1);
     if (!SetTimer(form.window.get(), id, native.timer->Interval(), nullptr)) return false;
+    form.periods.push_back(&native);
     form.lastTimerId = id;
     CountHandle(HandleKind::Timer, +1);
     native.window = form.window.get();
@@ -66,7 +68,7 @@ public:
     // A timer switched on while its form was being read runs from the
     // creation of the form's window.
     void Prepare(TComponent& component, bool) const override {
-        auto* native = dynamic_cast<TimerNative*>(component.Native.get());
+        auto* native = RecordAs<TimerNative>(component.Native.get());
         TCustomForm* form = native ? FormOfTimer(*native->timer) : nullptr;
         WindowNative* window = form ? NativeWindow(*form) : nullptr;
         if (!native || !native->waiting || !window) return;
@@ -77,11 +79,11 @@ public:
 
 } // namespace
 
-TimerNative* RunningTimer(const TComponent& component, HWND hwnd, WPARAM id) {
-    for (TComponent* c : component.Components()) {
-        auto* native = dynamic_cast<TimerNative*>(c->Native.get());
-        if (native && native->window == hwnd && native->id == id) return native;
-        if (TimerNative* owned = RunningTimer(*c, hwnd, id)) return owned;
+TimerNative* RunningTimer(const TCustomForm& form, HWND hwnd, WPARAM id) {
+    WindowNative* window = NativeWindow(form);
+    if (!window || window->window.get() != hwnd) return nullptr;
+    for (TimerNative* native : window->periods) {
+        if (native->id == id) return native;
     }
     return nullptr;
 }
@@ -122,12 +124,15 @@ bool vcl::platform::StartTimer(TTimer& timer) {
 }
 
 void vcl::platform::StopTimer(TTimer& timer) {
-    auto* native = dynamic_cast<win32::TimerNative*>(timer.Native.get());
+    auto* native = win32::RecordAs<win32::TimerNative>(timer.Native.get());
     if (!native) return;
     native->waiting = false;
     if (native->id == 0) return;
     // Gone with its window, should that have gone first.
     KillTimer(native->window, native->id);
+    if (auto* form = win32::RecordAs<win32::WindowNative>(win32::RecordOf(native->window))) {
+        std::erase(form->periods, native);
+    }
     win32::CountHandle(win32::HandleKind::Timer, -1);
     // A tick of this period that already waits in the queue is ignored when it
     // arrives: its id is no longer the running one.

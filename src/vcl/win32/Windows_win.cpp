@@ -88,8 +88,10 @@ HICON ProgramIcon() {
     return icon ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
-// The layer's table of its windows: the records attached to one, the latest
-// first. A window procedure gets a handle and nothing else it can trust, and
+// The layer's table of its windows: the records attached to one, in the
+// order their windows were made, so that a form's window, made before the
+// windows on it and the one that takes most messages (its ticks and the
+// paints of what lies on it), is found first. A window procedure gets a handle and nothing else it can trust, and
 // finds the window's record here. Like the system's own table of the window
 // classes a program registers, it belongs to the process; the program makes,
 // uses and destroys its windows on its one thread. A handful of windows: a
@@ -119,8 +121,10 @@ WindowRecord::~WindowRecord() {
 void AttachWindow(WindowRecord& record, HWND hwnd) {
     record.window.reset(hwnd);
     record.listedAs = hwnd;
-    record.nextListed = listed;
-    listed = &record;
+    record.nextListed = nullptr;
+    WindowRecord** last = &listed;
+    while (*last) last = &(*last)->nextListed;
+    *last = &record;
 }
 
 void DetachWindow(WindowRecord& record, HWND) {
@@ -135,7 +139,7 @@ WindowRecord* RecordOf(HWND hwnd) {
 }
 
 TWinControl* ControlOf(HWND hwnd) {
-    auto* native = dynamic_cast<WindowNative*>(RecordOf(hwnd));
+    auto* native = RecordAs<WindowNative>(RecordOf(hwnd));
     return native ? native->control : nullptr;
 }
 
@@ -144,7 +148,7 @@ TCustomForm* FormOfWindow(HWND hwnd) {
 }
 
 WindowNative* NativeWindow(const TComponent& component) {
-    return dynamic_cast<WindowNative*>(component.Native.get());
+    return RecordAs<WindowNative>(component.Native.get());
 }
 
 HWND WindowOf(const TControl& control) {
