@@ -22,8 +22,6 @@ struct TextSize {
     int cy = 0; // full line height of the font in pixels
 };
 
-// Code address of the caller's caller, for error reports; null when unknown.
-const void* CallerAddress();
 // The window description stored under this resource name; false when missing.
 bool LoadDescription(const std::wstring& resourceName, std::string& text);
 // Full path of the running executable.

@@ -7,8 +7,11 @@
 #include <stdexcept>
 #include <utility>
 
-Exception::Exception(std::wstring message)
-    : message_(std::move(message)), address_(vcl::platform::CallerAddress()) {}
+// Never inlined: its return address is then the code that raises the error,
+// in the function that raised it. A walk of the stack's frames would need
+// frame pointers that optimised code does not keep.
+[[gnu::noinline]] Exception::Exception(std::wstring message)
+    : message_(std::move(message)), address_(__builtin_return_address(0)) {}
 
 namespace {
 

@@ -12,7 +12,7 @@ public:
 };
 
 // Base of every error the layer raises. The address is where the error was
-// raised, filled in by the platform layer when it can tell.
+// raised: in the code of the function that constructed it.
 class Exception {
 public:
     explicit Exception(std::wstring message);

@@ -36,7 +36,6 @@ std::string ReadSourceFile(const std::string& relativePath) {
 
 namespace vcl::platform {
 
-const void* CallerAddress() { return nullptr; }
 
 bool LoadDescription(const std::wstring& resourceName, std::string& text) {
     const auto& d = fake::Current().descriptions;

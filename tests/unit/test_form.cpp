@@ -3,6 +3,7 @@
 #include "FormFixture.h"
 
 #include <algorithm>
+#include <regex>
 #include <utility>
 
 using vcl::Bounds;
@@ -234,11 +235,14 @@ TEST_F(FormFixture, RunProgramReportsAFailedStartUpAndEndsWithOne) {
     fake::Current().descriptions.clear();
     EXPECT_EQ(vcl::RunProgram(steps), 1);
     EXPECT_EQ(Application, nullptr);
-    const std::wstring zeros(2 * sizeof(void*), L'0');
-    const std::vector<std::pair<std::wstring, std::wstring>> box{
-        {L"Exception EResNotFound in module Zembrik.exe at " + zeros + L".\nResource TForm9 not found.",
-         L"Application Error"}};
-    EXPECT_EQ(fake::Current().errorBoxes, box);
+    // At the address where the error was raised, in the program's own code.
+    ASSERT_EQ(fake::Current().errorBoxes.size(), 1u);
+    const auto& [text, caption] = fake::Current().errorBoxes.front();
+    const std::wregex shown(L"Exception EResNotFound in module Zembrik\\.exe at [0-9A-F]{" +
+                            std::to_wstring(2 * sizeof(void*)) + L"}\\.\nResource TForm9 not found\\.");
+    EXPECT_TRUE(std::regex_match(text, shown)) << testing::PrintToString(text);
+    EXPECT_EQ(text.find(L" at " + std::wstring(2 * sizeof(void*), L'0') + L"."), std::wstring::npos) << "no address";
+    EXPECT_EQ(caption, L"Application Error");
     EXPECT_EQ(fake::Current().shownMainWindows.size(), 1u);
 }
 

@@ -51,6 +51,26 @@ TEST(ErrorBoxText, AddsAFullStopOnlyAfterCharactersSortingAfterIt) {
     for (const auto& c : cases) EXPECT_EQ(WithTerminatingPeriod(c.message), c.shown) << c.message;
 }
 
+namespace {
+
+// Raises an error of the layer's and hands it back, as a throw site would.
+[[gnu::noinline]] Exception RaiseHere() {
+    return Exception(L"raised here");
+}
+
+} // namespace
+
+// An error's address is where it was raised: in the code of the function that
+// raised it, whatever the compiler inlined or however it laid out the frames
+// between (an error report names the module that address lies in).
+TEST(ExceptionAddress, LiesInTheFunctionThatRaisedIt) {
+    const auto* raiser = reinterpret_cast<const unsigned char*>(&RaiseHere);
+    const auto* address = static_cast<const unsigned char*>(RaiseHere().Address());
+    ASSERT_NE(address, nullptr);
+    EXPECT_GT(address, raiser);
+    EXPECT_LT(address, raiser + 256) << "not within the raising function";
+}
+
 TEST(StartupErrorText, NamesClassModuleAddressAndMessage) {
     const void* address = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(0x4A2B1C));
     const std::wstring text = StartupErrorText(L"EResNotFound", L"Zembrik.exe", address, L"Resource TForm9 not found");

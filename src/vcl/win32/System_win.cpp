@@ -34,11 +34,6 @@ UINT LineFormat(bool accelMarks) {
 
 } // namespace vcl::win32
 
-const void* vcl::platform::CallerAddress() {
-    void* frames[1] = {nullptr};
-    return RtlCaptureStackBackTrace(2, 1, frames, nullptr) == 1 ? frames[0] : nullptr;
-}
-
 bool vcl::platform::LoadDescription(const std::wstring& resourceName, std::string& text) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC info = FindResourceW(module, resourceName.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
